@@ -1,0 +1,27 @@
+// The few file-system questions the engine asks, answered for POSIX paths.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class FileUtil {
+public:
+    // stat() finds an entry of any kind at `path`.
+    static bool exists(const char* path);
+    // `path`, less one trailing '/', names a directory.
+    static bool isDirectory(const char* path);
+    // True when nothing is left at `path` afterwards.
+    static bool deleteIfExists(const char* path);
+    // Size of an open stream; the stream is left at offset 0. 0 without a
+    // stream, on a failed seek, or for sizes beyond 32 bits.
+    static int32_t fileSize(FILE* stream);
+    // $TMPDIR when it names a directory, else /tmp; always ends in '/'.
+    static std::string temporaryFolder();
+    // The first name folder + prefix + n + ".tmp", n counting up from `number`,
+    // at which nothing exists; `number` is left at the n chosen. An absent or
+    // empty folder means the temporary folder. Fails when the folder is not a
+    // directory or every number up to the bound is taken.
+    static bool makeTempFileName(const char* prefix, const char* folder, std::string& name,
+                                 int32_t& number);
+};

@@ -1,0 +1,97 @@
+#include "pixel_store.h"
+
+#include "file_util.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// Creates the file under the first free number. O_EXCL makes picking the
+// number and creating the file one step across threads and processes, and
+// O_NOFOLLOW keeps a link planted in a shared folder from being followed.
+int createExclusiveFile(const char* prefix, std::string& path)
+{
+    int32_t number = 0;
+    for (;;) {
+        if (!FileUtil::makeTempFileName(prefix, nullptr, path, number))
+            return -1;
+        const int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file >= 0)
+            return file;
+        if (errno != EEXIST || number == INT32_MAX)
+            return -1;
+        ++number;
+    }
+}
+
+} // namespace
+
+PixelStore::~PixelStore()
+{
+    release();
+}
+
+bool PixelStore::create(size_t size, const char* prefix)
+{
+    release();
+    if (size == 0 || size > UINT32_MAX || prefix == nullptr || *prefix == '\0')
+        return false;
+
+    file_ = createExclusiveFile(prefix, path_);
+    if (file_ < 0) {
+        path_.clear();
+        return false;
+    }
+    // Reserve the blocks now: a full disk then fails here instead of raising
+    // SIGBUS later when a mapped page is first written.
+    if (posix_fallocate(file_, 0, static_cast<off_t>(size)) != 0) {
+        release();
+        return false;
+    }
+    // Prefaulting the whole block costs one pass here and saves a page fault
+    // per page in every reader's inner loop.
+    void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file_, 0);
+    if (view == MAP_FAILED) {
+        release();
+        return false;
+    }
+    data_ = static_cast<uint8_t*>(view);
+    size_ = size;
+    return true;
+}
+
+bool PixelStore::release()
+{
+    if (data_ != nullptr)
+        munmap(data_, size_);
+    if (file_ >= 0)
+        close(file_);
+    if (!path_.empty())
+        unlink(path_.c_str());
+    file_ = -1;
+    data_ = nullptr;
+    size_ = 0;
+    path_.clear();
+    return true;
+}
+
+void PixelStore::flush(void* address, size_t count)
+{
+    if (data_ == nullptr)
+        return;
+    // The mapping is shared and coherent with the file, so scheduling the
+    // write-back is all a flush needs; waiting for the disk would only stall.
+    if (count == 0) {
+        msync(data_, size_, MS_ASYNC);
+        return;
+    }
+    // msync wants a page-aligned start.
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t alignedStart = start & ~(pageSize - 1);
+    msync(reinterpret_cast<void*>(alignedStart), count + (start - alignedStart), MS_ASYNC);
+}

@@ -1,0 +1,39 @@
+// A zero-filled block of memory backed by its own temporary file
+// (<tmp>/<prefix><n>.tmp), so that large pictures live in the page cache and
+// on disk rather than on the heap. The file exists exactly as long as the block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class PixelStore {
+public:
+    PixelStore() = default;
+    ~PixelStore();
+    PixelStore(const PixelStore&) = delete;
+    PixelStore& operator=(const PixelStore&) = delete;
+
+    // Releases the old block, then creates a new one of `size` bytes (1 to
+    // 4 GiB - 1). Fails, leaving nothing behind, when the folder, the disk or
+    // the address space cannot take it.
+    bool create(size_t size, const char* prefix);
+    // Unmaps, closes and deletes the file. Always true; repeatable.
+    bool release();
+    // Writes `count` bytes from `address` back to the file; count 0 means the
+    // whole block.
+    void flush(void* address, size_t count);
+
+    uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    const std::string& path() const { return path_; }
+
+private:
+    int file_ = -1;
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    std::string path_;
+};
+
+// The prefix every store of the engine uses.
+inline constexpr const char* kPixelStorePrefix = "QUANDREL";

@@ -1,0 +1,44 @@
+// Test pictures made in memory and written or read with libjpeg directly, so
+// that the engine is checked against the reference library, not against itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TestPicture {
+    int width = 0;
+    int height = 0;
+    int channels = 0; // 1 gray, 3 RGB, 4 (CMYK or ARGB, as the writer says)
+    std::vector<uint8_t> pixels;
+
+    uint8_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width * channels; }
+    const uint8_t* row(int y) const
+    {
+        return pixels.data() + static_cast<size_t>(y) * width * channels;
+    }
+    const uint8_t* pixel(int x, int y) const { return row(y) + static_cast<size_t>(x) * channels; }
+};
+
+// A smooth, deterministic picture: diagonal gradients with a darker disc, so
+// that row order, mirroring and channel swaps all show.
+TestPicture makeGradientPicture(int width, int height, int channels = 3);
+
+std::vector<uint8_t> readFileBytes(const std::string& path);
+void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+struct JpegFixtureOptions {
+    int quality = 95;
+    bool progressive = false;
+    bool cmyk = false; // 4-channel picture written as an Adobe CMYK file
+};
+// Writes `picture` (1, 3 or 4 channels) as a JPEG file through libjpeg.
+void writeJpegFixture(const std::string& path, const TestPicture& picture,
+                      const JpegFixtureOptions& options = {});
+// Decodes a JPEG file through libjpeg; an empty picture when it cannot.
+TestPicture decodeJpegFixture(const std::string& path);
+// Number of components in a JPEG file's frame header, or 0.
+int jpegComponentCount(const std::string& path);
+
+// Mean absolute difference over all samples; pictures must match in shape.
+double meanAbsoluteDifference(const TestPicture& a, const TestPicture& b);
