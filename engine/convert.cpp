@@ -3,6 +3,11 @@
 #include "file_util.h"
 #include "jpeg_codec.h"
 #include "pixel_image.h"
+#include "readers/bmp_reader.h"
+#include "readers/pcd_reader.h"
+#include "readers/pcx_reader.h"
+#include "readers/png_reader.h"
+#include "readers/tiff_reader.h"
 
 namespace {
 
@@ -26,6 +31,11 @@ using ReaderAttempt = int (*)(const char* path, PixelImage& image);
 // Where formats overlap, the first reader that accepts a file decodes it.
 constexpr ReaderAttempt kReaderChain[] = {
     tryReader<JpegCodec>,
+    tryReader<BmpReader>,
+    tryReader<TiffReader>,
+    tryReader<PngReader>,
+    tryReader<PcxReader>,
+    tryReader<PcdReader, 2>,
 };
 
 } // namespace

@@ -1,0 +1,139 @@
+#include "bmp_reader.h"
+
+#include "file_util.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr size_t kFileHeaderLength = 14;
+constexpr uint32_t kCoreHeaderSize = 12;
+// The fields open reads end at block offset 12 (core) and 20 (info).
+constexpr uint32_t kCoreFieldsLength = 12;
+constexpr uint32_t kInfoFieldsLength = 20;
+constexpr uint16_t kSignatureBm = 0x4D42;
+constexpr uint16_t kSignatureBa = 0x4142;
+constexpr uint32_t kLargestCompression = 3;
+
+} // namespace
+
+int BmpReader::open(const char* path, PixelImage& target, ProgressCallback progress)
+{
+    close();
+    file_ = openForReading(path);
+    if (!file_ || !readHeaders() || bitCount_ != 24) {
+        close();
+        return 0;
+    }
+    progress_ = progress;
+    target_ = &target;
+    return 1;
+}
+
+bool BmpReader::readHeaders()
+{
+    uint8_t fileHeader[kFileHeaderLength];
+    if (!readAt(file_.get(), 0, fileHeader, sizeof fileHeader))
+        return false;
+    const uint16_t signature = readLe16(fileHeader);
+    if (signature != kSignatureBm && signature != kSignatureBa)
+        return false;
+
+    // The header block runs from the end of the file header to the pixels,
+    // and must lie inside the file and hold every field read below.
+    pixelDataOffset_ = readLe32(fileHeader + 10);
+    const int32_t fileLength = FileUtil::fileSize(file_.get());
+    if (pixelDataOffset_ <= kFileHeaderLength || fileLength <= 0 ||
+        pixelDataOffset_ > static_cast<uint32_t>(fileLength))
+        return false;
+    const uint32_t available = std::min<uint32_t>(pixelDataOffset_ - kFileHeaderLength,
+                                                  kInfoFieldsLength);
+    uint8_t block[kInfoFieldsLength];
+    if (available < kCoreFieldsLength ||
+        !readAt(file_.get(), kFileHeaderLength, block, available))
+        return false;
+    const bool core = readLe32(block) == kCoreHeaderSize;
+    if (available < (core ? kCoreFieldsLength : kInfoFieldsLength))
+        return false;
+
+    // The same two plausibility tests for both layouts, on the raw words.
+    if (static_cast<int32_t>(readLe32(block + 4)) < 1 || readLe32(block + 8) == 0)
+        return false;
+
+    if (core) {
+        width_ = readLe16(block + 4);
+        height_ = readLe16(block + 6);
+        bottomUp_ = true;
+        bitCount_ = readLe16(block + 10);
+        return true;
+    }
+    const uint32_t compression = readLe32(block + 16);
+    if (compression > kLargestCompression)
+        return false;
+    width_ = readLe32(block + 4);
+    const int32_t storedHeight = static_cast<int32_t>(readLe32(block + 8));
+    bottomUp_ = storedHeight > 0;
+    // Negated in unsigned arithmetic so that INT32_MIN cannot overflow.
+    height_ = bottomUp_ ? static_cast<uint32_t>(storedHeight)
+                        : 0u - static_cast<uint32_t>(storedHeight);
+    bitCount_ = compression == 1 ? 8 : compression == 2 ? 4 : readLe16(block + 14);
+    return true;
+}
+
+int BmpReader::decode()
+{
+    if (!file_)
+        return 0;
+    const bool decoded = readRows();
+    const int32_t rows = static_cast<int32_t>(std::min<uint32_t>(height_, INT32_MAX));
+    reportRowProgress(progress_, kProgressDecoding, rows - 1, rows);
+    close();
+    return decoded ? 1 : 0;
+}
+
+bool BmpReader::readRows()
+{
+    if (width_ > INT32_MAX || height_ > INT32_MAX)
+        return false;
+    const int32_t width = static_cast<int32_t>(width_);
+    const int32_t height = static_cast<int32_t>(height_);
+    PixelImage& target = *target_;
+    const bool reusable =
+        target.bitsPerPixel() == 24 && target.width() == width && target.height() == height;
+    if (!reusable && !target.allocate(width, height, 24, 0))
+        return false;
+
+    // Rows are padded to whole 32-bit words; allocate succeeded, so
+    // width * 3 fits in 31 bits and the stored length cannot overflow.
+    const size_t storedRowLength = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
+    std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[storedRowLength]);
+    if (!stored || std::fseek(file_.get(), pixelDataOffset_, SEEK_SET) != 0)
+        return false;
+    for (int32_t i = 0; i < height; ++i) {
+        if (std::fread(stored.get(), storedRowLength, 1, file_.get()) != 1)
+            return false;
+        uint8_t* out = target.row(bottomUp_ ? height - 1 - i : i);
+        const uint8_t* in = stored.get();
+        for (int32_t x = 0; x < width; ++x, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+        reportRowProgress(progress_, kProgressDecoding, i, height);
+    }
+    return true;
+}
+
+int BmpReader::close()
+{
+    file_.reset();
+    progress_ = nullptr;
+    target_ = nullptr;
+    pixelDataOffset_ = 0;
+    bitCount_ = 0;
+    width_ = 0;
+    height_ = 0;
+    bottomUp_ = false;
+    return 1;
+}
