@@ -1,0 +1,157 @@
+#include "convert.h"
+#include "image_fixtures.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <thread>
+
+namespace {
+
+class ConvertTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        source_ = temp_.file("source.jpg");
+        writeJpegFixture(source_, makeGradientPicture(96, 64));
+    }
+    std::string source_;
+};
+
+TEST_F(ConvertTest, ArgumentsAreCheckedBeforeAnyFileIsTouched)
+{
+    const std::string out = temp_.file("out.jpg");
+    writeFileBytes(out, {'k', 'e', 'e', 'p'});
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* destination;
+        int quality, smoothing, result;
+    };
+    const Case cases[] = {
+        {"absent source", nullptr, out.c_str(), 70, 10, kInvalidArguments},
+        {"absent destination", source_.c_str(), nullptr, 70, 10, kInvalidArguments},
+        {"quality 0", source_.c_str(), out.c_str(), 0, 10, kInvalidArguments},
+        {"quality 101", source_.c_str(), out.c_str(), 101, 10, kInvalidArguments},
+        {"smoothing -1", source_.c_str(), out.c_str(), 70, -1, kInvalidArguments},
+        {"smoothing 101", source_.c_str(), out.c_str(), 70, 101, kInvalidArguments},
+        {"empty source", "", out.c_str(), 70, 10, kSourceMissing},
+        {"missing source", "/nonexistent/picture.jpg", out.c_str(), 70, 10, kSourceMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ConvertToJpeg(c.source, c.destination, 0, c.quality, 1, c.smoothing), c.result);
+        EXPECT_EQ(readFileBytes(out), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    }
+}
+
+TEST_F(ConvertTest, QualityAndSmoothingLimitsAreInclusive)
+{
+    const std::string out = temp_.file("out.jpg");
+    for (const auto& [quality, smoothing] : {std::pair{1, 0}, {100, 100}, {1, 100}, {100, 0}}) {
+        SCOPED_TRACE(testing::Message() << quality << "/" << smoothing);
+        EXPECT_EQ(ConvertToJpeg(source_.c_str(), out.c_str(), 0, quality, 1, smoothing), kConverted);
+        EXPECT_EQ(decodeJpegFixture(out).width, 96);
+    }
+}
+
+TEST_F(ConvertTest, OnlyGrayscaleOneGivesAGrayFile)
+{
+    const std::string out = temp_.file("out.jpg");
+    for (const auto& [grayscale, components] : {std::pair{1, 1}, {0, 3}, {2, 3}, {-1, 3}}) {
+        SCOPED_TRACE(grayscale);
+        ASSERT_EQ(ConvertToJpeg(source_.c_str(), out.c_str(), grayscale, 70, 1, 10), kConverted);
+        EXPECT_EQ(jpegComponentCount(out), components);
+    }
+}
+
+TEST_F(ConvertTest, RecompressedJpegStaysCloseToItsSource)
+{
+    const std::string out = temp_.file("out.jpg");
+    ASSERT_EQ(ConvertToJpeg(source_.c_str(), out.c_str(), 0, 90, 1, 0), kConverted);
+    EXPECT_LT(meanAbsoluteDifference(decodeJpegFixture(out), decodeJpegFixture(source_)), 3.0);
+}
+
+TEST_F(ConvertTest, WriteFailuresAnswerMinusFour)
+{
+    EXPECT_EQ(ConvertToJpeg(source_.c_str(), "", 0, 70, 1, 10), kWriteFailed);
+    EXPECT_EQ(ConvertToJpeg(source_.c_str(), temp_.file("missing/out.jpg").c_str(), 0, 70, 1, 10), kWriteFailed);
+    EXPECT_FALSE(std::filesystem::exists(temp_.file("missing")));
+}
+
+TEST_F(ConvertTest, UnreadableSourcesAnswerMinusThreeAndLeaveTheDestinationAlone)
+{
+    const std::string out = temp_.file("out.jpg");
+    writeFileBytes(out, {'o', 'l', 'd'});
+    const std::string text = temp_.file("notes.txt");
+    writeFileBytes(text, {'h', 'e', 'l', 'l', 'o'});
+    const std::string fakeJpeg = temp_.file("fake.jpg");
+    writeFileBytes(fakeJpeg, {0xFF, 0xD8, 'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
+    const std::string empty = temp_.file("empty.jpg");
+    writeFileBytes(empty, {});
+
+    for (const std::string& path : {text, fakeJpeg, empty, temp_.path()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ConvertToJpeg(path.c_str(), out.c_str(), 0, 70, 1, 10), kSourceUnreadable);
+        EXPECT_EQ(readFileBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    }
+}
+
+TEST_F(ConvertTest, TruncatedJpegStillConverts)
+{
+    std::vector<uint8_t> bytes = readFileBytes(source_);
+    bytes.resize(bytes.size() * 2 / 3);
+    writeFileBytes(source_, bytes);
+    const std::string out = temp_.file("out.jpg");
+    EXPECT_EQ(ConvertToJpeg(source_.c_str(), out.c_str(), 0, 70, 1, 10), kConverted);
+    EXPECT_EQ(decodeJpegFixture(out).height, 64);
+}
+
+// Runs in a child process: with files capped far below the picture's pixel
+// block, the pixel store cannot be created.
+[[noreturn]] void convertWithTinyFileLimit(const std::string& source, const std::string& out)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::exit(ConvertToJpeg(source.c_str(), out.c_str(), 0, 70, 1, 10) == kSourceUnreadable ? 0 : 1);
+}
+
+// The JPEG reader has accepted the file but cannot decode it: that is -3,
+// with nothing left behind.
+TEST_F(ConvertTest, FailedPixelStoreAnswersMinusThreeAndLeavesNoFile)
+{
+    const std::string out = temp_.file("out.jpg");
+    EXPECT_EXIT(convertWithTinyFileLimit(source_, out), testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(ConvertTest, ConversionsOnSeveralThreadsAtOnceAreIndependent)
+{
+    constexpr int kThreads = 4;
+    std::vector<std::string> sources, outputs;
+    for (int t = 0; t < kThreads; ++t) {
+        sources.push_back(temp_.file("in" + std::to_string(t) + ".jpg"));
+        outputs.push_back(temp_.file("out" + std::to_string(t) + ".jpg"));
+        writeJpegFixture(sources[t], makeGradientPicture(200 + 10 * t, 150));
+    }
+    std::vector<int> results(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            results[t] = ConvertToJpeg(sources[t].c_str(), outputs[t].c_str(), t % 2, 80, 1, 10);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(results[t], kConverted);
+        const TestPicture out = decodeJpegFixture(outputs[t]);
+        EXPECT_EQ(out.width, 200 + 10 * t);
+        EXPECT_EQ(out.channels, t % 2 ? 1 : 3);
+    }
+}
+
+} // namespace

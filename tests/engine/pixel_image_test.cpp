@@ -1,0 +1,142 @@
+#include "pixel_image.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class PixelImageTest : public TempFolderTest {};
+
+TEST_F(PixelImageTest, RefusedAllocationsLeaveAnEmptyImageAndNoFile)
+{
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint32_t bits;
+        int32_t paletteSize;
+    };
+    const Case cases[] = {
+        {"zero width", 0, 10, 24, 0},
+        {"zero height", 10, 0, 24, 0},
+        {"negative width", -5, 10, 24, 0},
+        {"12 bits", 10, 10, 12, 0},
+        {"negative palette", 10, 10, 8, -1},
+        {"above 2 GiB", 50000, 50000, 24, 0},
+        {"just above the limit", 715827883, 1, 24, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelImage image;
+        ASSERT_TRUE(image.allocate(4, 4, 24, 0)); // something to release first
+        EXPECT_FALSE(image.allocate(c.width, c.height, c.bits, c.paletteSize));
+        EXPECT_EQ(image.width(), 0);
+        EXPECT_EQ(image.height(), 0);
+        EXPECT_EQ(image.bitsPerPixel(), 0u);
+        EXPECT_EQ(image.pixels(), nullptr);
+        EXPECT_TRUE(temp_.pixelStoreFiles().empty());
+    }
+}
+
+TEST_F(PixelImageTest, AllocationShapesFollowTheDepth)
+{
+    PixelImage image;
+    ASSERT_TRUE(image.allocate(3, 2, 24, 5));
+    EXPECT_EQ(image.rowBytes(), 9u); // rows are not padded
+    EXPECT_EQ(image.byteSize(), 18u);
+    EXPECT_EQ(image.paletteSize(), 0);
+
+    ASSERT_TRUE(image.allocate(3, 2, 16, 7));
+    EXPECT_EQ(image.paletteSize(), 0);
+    EXPECT_EQ(image.rowBytes(), 6u);
+
+    ASSERT_TRUE(image.allocate(3, 2, 8, 0));
+    EXPECT_EQ(image.palette().count(), 0);
+
+    ASSERT_TRUE(image.allocate(3, 2, 8, 256));
+    EXPECT_EQ(image.paletteSize(), 256);
+    EXPECT_EQ(image.palette().count(), 256);
+
+    ASSERT_TRUE(image.allocate(1000, 700, 32, 0));
+    EXPECT_TRUE(std::all_of(image.pixels(), image.pixels() + image.byteSize(),
+                            [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(PixelImageTest, EachImageHasItsOwnNumberedFileUntilReleased)
+{
+    {
+        PixelImage first, second;
+        ASSERT_TRUE(first.allocate(2, 2, 24, 0));
+        ASSERT_TRUE(second.allocate(2, 2, 24, 0));
+        EXPECT_EQ(temp_.pixelStoreFiles(), (std::vector<std::string>{"QUANDREL0.tmp", "QUANDREL1.tmp"}));
+        EXPECT_EQ(first.storePath(), temp_.file("QUANDREL0.tmp"));
+        first.release();
+        EXPECT_EQ(temp_.pixelStoreFiles(), std::vector<std::string>{"QUANDREL1.tmp"});
+    }
+    EXPECT_TRUE(temp_.pixelStoreFiles().empty());
+}
+
+TEST_F(PixelImageTest, TakenNamesAndPlantedLinksAreSkipped)
+{
+    for (int n = 0; n < 5; ++n)
+        std::filesystem::create_symlink(temp_.file("victim"), temp_.file("QUANDREL" + std::to_string(n) + ".tmp"));
+    PixelImage image;
+    ASSERT_TRUE(image.allocate(2, 2, 24, 0));
+    EXPECT_EQ(image.storePath(), temp_.file("QUANDREL5.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(temp_.file("victim")));
+    image.release();
+    for (int n = 0; n < 5; ++n)
+        std::filesystem::remove(temp_.file("QUANDREL" + std::to_string(n) + ".tmp"));
+}
+
+TEST_F(PixelImageTest, StoresCreatedAtOnceOnManyThreadsNeverShareAFile)
+{
+    constexpr int kThreads = 8;
+    std::vector<std::unique_ptr<PixelImage>> images(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        images[t] = std::make_unique<PixelImage>();
+        threads.emplace_back([&image = *images[t], t] {
+            if (image.allocate(64, 64, 8, 0))
+                std::fill(image.pixels(), image.pixels() + image.byteSize(), static_cast<uint8_t>(t));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(temp_.pixelStoreFiles().size(), size_t{kThreads});
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(images[t]->width(), 64);
+        EXPECT_TRUE(std::all_of(images[t]->pixels(), images[t]->pixels() + images[t]->byteSize(),
+                                [t](uint8_t b) { return b == t; }));
+    }
+}
+
+TEST_F(PixelImageTest, CopyFromReproducesIndicesAndPalette)
+{
+    PixelImage source;
+    ASSERT_TRUE(source.allocate(5, 3, 8, 4));
+    for (int i = 0; i < 4; ++i)
+        source.palette().entries()[i] = PaletteEntry{uint8_t(10 * i), uint8_t(20 * i), uint8_t(30 * i), 0, 0};
+    for (size_t p = 0; p < source.byteSize(); ++p)
+        source.pixels()[p] = static_cast<uint8_t>(p % 4);
+
+    PixelImage copy;
+    ASSERT_TRUE(copy.copyFrom(source));
+    EXPECT_EQ(copy.width(), 5);
+    EXPECT_EQ(copy.height(), 3);
+    EXPECT_EQ(copy.paletteSize(), 4);
+    EXPECT_TRUE(std::equal(source.pixels(), source.pixels() + source.byteSize(), copy.pixels()));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(copy.palette().entries()[i].red, 10 * i);
+        EXPECT_EQ(copy.palette().entries()[i].blue, 30 * i);
+    }
+    PixelImage empty;
+    EXPECT_FALSE(copy.copyFrom(empty));
+    EXPECT_EQ(copy.width(), 0);
+}
+
+} // namespace
