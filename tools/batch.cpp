@@ -1,0 +1,69 @@
+#include "batch.h"
+
+#include "convert.h"
+#include "interrupt_watch.h"
+#include "pending_output.h"
+#include "result_words.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void convertOne(const PlannedFile& file, const EngineSettings& settings, BatchReport& report)
+{
+    if (!file.refusal.empty()) {
+        report.failed(file.input, file.refusal);
+        return;
+    }
+    report.started(file.input);
+    PendingOutput output(file.output);
+    std::string error;
+    if (!output.create(error)) {
+        report.failed(file.input, error);
+        return;
+    }
+    const int result = ConvertToJpeg(file.input.c_str(), output.temporaryPath().c_str(),
+                                     settings.grayscale ? 1 : 0, settings.quality,
+                                     settings.optimise ? 1 : 0, settings.smoothing);
+    if (result != kConverted) {
+        report.failed(file.input, describeResult(result, file.output));
+        return;
+    }
+    if (!output.commit(file.replaceExisting, error)) {
+        report.failed(file.input, error);
+        return;
+    }
+    std::error_code ignored;
+    report.converted(file.input, file.output, fs::file_size(file.input, ignored),
+                     fs::file_size(file.output, ignored));
+}
+
+} // namespace
+
+size_t convertAll(const std::vector<PlannedFile>& files, const EngineSettings& settings,
+                  unsigned jobs, BatchReport& report)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> handled{0};
+    auto work = [&] {
+        while (interruptSignal() == 0) {
+            const size_t index = next++;
+            if (index >= files.size())
+                return;
+            convertOne(files[index], settings, report);
+            ++handled;
+        }
+    };
+    const size_t workers = std::min<size_t>(std::max(jobs, 1u), files.size());
+    std::vector<std::jthread> threads;
+    for (size_t worker = 1; worker < workers; ++worker)
+        threads.emplace_back(work);
+    work();
+    threads.clear(); // joins
+    return files.size() - handled;
+}

@@ -1,0 +1,20 @@
+// Converting a planned batch of files, several at a time.
+#pragma once
+
+#include "batch_report.h"
+#include "output_plan.h"
+
+#include <vector>
+
+struct EngineSettings {
+    int quality = 70;
+    int smoothing = 10;
+    bool grayscale = false;
+    bool optimise = true;
+};
+
+// Converts each file of `files` that is not refused, up to `jobs` at the same
+// time, and reports every file to `report`. After an interrupt no new file is
+// started; answers how many files were not started for that reason.
+size_t convertAll(const std::vector<PlannedFile>& files, const EngineSettings& settings,
+                  unsigned jobs, BatchReport& report);

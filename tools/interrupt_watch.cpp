@@ -1,0 +1,92 @@
+#include "interrupt_watch.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+struct WatchState {
+    std::mutex mutex;
+    std::set<std::string> temporaries;
+    std::atomic<int> firstSignal{0};
+};
+
+// Never destroyed: the watcher may still run while the process exits.
+WatchState& watchState()
+{
+    static auto* state = new WatchState;
+    return *state;
+}
+
+sigset_t watchedSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+[[noreturn]] void removeTemporariesAndDie(int number)
+{
+    WatchState& state = watchState();
+    // Held until the end, so that no worker registers or renames meanwhile.
+    state.mutex.lock();
+    for (const auto& path : state.temporaries)
+        unlink(path.c_str());
+    signal(number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
+    _exit(128 + number);
+}
+
+void watch(sigset_t signals)
+{
+    for (;;) {
+        int number = 0;
+        if (sigwait(&signals, &number) != 0)
+            continue;
+        int none = 0;
+        if (!watchState().firstSignal.compare_exchange_strong(none, number))
+            removeTemporariesAndDie(number);
+        static const char note[] = "\nvelmora-convert: interrupted; finishing the files in "
+                                   "progress (interrupt again to stop at once)\n";
+        [[maybe_unused]] const auto written = write(STDERR_FILENO, note, sizeof note - 1);
+    }
+}
+
+} // namespace
+
+void startInterruptWatch()
+{
+    const sigset_t signals = watchedSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(watch, signals).detach();
+}
+
+int interruptSignal()
+{
+    return watchState().firstSignal.load();
+}
+
+void addPendingTemporary(const std::string& path)
+{
+    std::lock_guard lock(watchState().mutex);
+    watchState().temporaries.insert(path);
+}
+
+void forgetPendingTemporary(const std::string& path)
+{
+    std::lock_guard lock(watchState().mutex);
+    watchState().temporaries.erase(path);
+}

@@ -1,0 +1,64 @@
+// velmora-convert: recompresses picture files as JPEG from the command line.
+#include "batch.h"
+#include "batch_report.h"
+#include "convert_options.h"
+#include "interrupt_watch.h"
+#include "output_plan.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kAllConverted = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsageError = 2;
+
+int usageError(const char* program, const std::string& message)
+{
+    if (!message.empty())
+        std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
+    return kUsageError;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* program = "velmora-convert";
+    const CommandLine line = parseCommandLine(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+        std::fputs(helpText(program).c_str(), stdout);
+        return kAllConverted;
+    case CommandLine::Action::ShowVersion:
+        std::printf("%s %s\n", program, VELMORA_VERSION);
+        return kAllConverted;
+    case CommandLine::Action::UsageError:
+        return usageError(program, line.error);
+    case CommandLine::Action::Convert:
+        break;
+    }
+    const ConvertOptions& options = line.options;
+    const OutputPlan plan = planOutputs(options.inputs, options.output, options.force);
+    if (!plan.usageError.empty())
+        return usageError(program, plan.usageError);
+
+    startInterruptWatch();
+    const EngineSettings settings{options.quality, options.smoothing, options.grayscale,
+                                  options.optimise};
+    size_t notStarted = 0;
+    size_t failures = 0;
+    {
+        BatchReport report(plan.files.size(), isatty(STDERR_FILENO) == 1);
+        notStarted = convertAll(plan.files, settings, options.jobs, report);
+        failures = report.failures();
+    }
+    if (const int signal = interruptSignal(); signal != 0) {
+        std::fprintf(stderr, "%s: interrupted; %zu file(s) not converted\n", program, notStarted);
+        return 128 + signal;
+    }
+    return failures == 0 ? kAllConverted : kSomeFailed;
+}
