@@ -1,0 +1,322 @@
+// velmora-convert as a user runs it: naming and placing outputs, the rules
+// that protect existing files, messages and exit status.
+#include "image_fixtures.h"
+#include "run_program.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::set<std::string>;
+
+class ConvertToolTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        work_ = temp_.file("work");
+        capture_ = temp_.file("capture");
+        fs::create_directory(work_);
+        fs::create_directory(capture_);
+    }
+
+    ProgramRun run(const std::vector<std::string>& arguments) const
+    {
+        return runProgram(VELMORA_CONVERT_PATH, arguments, work_, capture_);
+    }
+
+    std::string at(const std::string& name) const { return work_ + "/" + name; }
+
+    void makePicture(const std::string& name, int width = 64, int height = 48) const
+    {
+        fs::create_directories(fs::path(at(name)).parent_path());
+        writeJpegFixture(at(name), makeGradientPicture(width, height));
+    }
+
+    // Every file under the work folder, hidden ones included, by relative path.
+    Names files() const
+    {
+        Names names;
+        for (const auto& entry : fs::recursive_directory_iterator(work_))
+            if (!entry.is_directory())
+                names.insert(fs::relative(entry.path(), work_).string());
+        return names;
+    }
+
+    // A readable JPEG of the given size.
+    void expectPicture(const std::string& name, int width, int height) const
+    {
+        const TestPicture picture = decodeJpegFixture(at(name));
+        EXPECT_EQ(picture.width, width) << name;
+        EXPECT_EQ(picture.height, height) << name;
+    }
+
+    std::string work_;
+    std::string capture_;
+};
+
+TEST_F(ConvertToolTest, OneFileIsWrittenBesideItsInputAndReported)
+{
+    makePicture("photo.jpeg", 80, 60);
+    const ProgramRun result = run({"photo.jpeg"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(files(), (Names{"photo.jpeg", "photo.jpg"}));
+    expectPicture("photo.jpg", 80, 60);
+    EXPECT_NE(result.out.find("photo.jpeg -> photo.jpg: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("% smaller"), std::string::npos) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(ConvertToolTest, OutputOptionNamesTheFileOrTheFolderOfOneInput)
+{
+    makePicture("in/photo.jpg");
+    fs::create_directory(at("out"));
+    EXPECT_EQ(run({"-o", "renamed.jpg", "in/photo.jpg"}).exitStatus, 0);
+    EXPECT_EQ(run({"--output", "out", "in/photo.jpg"}).exitStatus, 0);
+    EXPECT_EQ(files(), (Names{"in/photo.jpg", "renamed.jpg", "out/photo.jpg"}));
+    expectPicture("renamed.jpg", 64, 48);
+    expectPicture("out/photo.jpg", 64, 48);
+}
+
+TEST_F(ConvertToolTest, SeveralFilesAreConvertedInParallelIntoAFolder)
+{
+    const std::vector<std::string> inputs = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+    Names expected;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        makePicture(inputs[i], 40 + 8 * static_cast<int>(i), 30);
+        expected.insert(inputs[i]);
+        expected.insert("out/" + inputs[i]);
+    }
+    fs::create_directory(at("out"));
+    std::vector<std::string> arguments = {"-j", "3", "-o", "out"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+
+    const ProgramRun result = run(arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(files(), expected);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        expectPicture("out/" + inputs[i], 40 + 8 * static_cast<int>(i), 30);
+        EXPECT_NE(result.out.find(inputs[i] + " -> out/" + inputs[i] + ": "), std::string::npos)
+            << result.out;
+    }
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 6) << result.out;
+}
+
+TEST_F(ConvertToolTest, AnExistingOutputIsReplacedOnlyWithForce)
+{
+    makePicture("photo.jpeg");
+    writeFileBytes(at("photo.jpg"), {'k', 'e', 'e', 'p'});
+
+    const ProgramRun refused = run({"photo.jpeg"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find("photo.jpg already exists (add -f to replace it)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(readFileBytes(at("photo.jpg")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(files(), (Names{"photo.jpeg", "photo.jpg"}));
+
+    for (const char* force : {"-f", "--force"}) {
+        writeFileBytes(at("photo.jpg"), {'o', 'l', 'd'});
+        const ProgramRun replaced = run({force, "photo.jpeg"});
+        EXPECT_EQ(replaced.exitStatus, 0) << force << replaced.err;
+        expectPicture("photo.jpg", 64, 48);
+        EXPECT_EQ(files(), (Names{"photo.jpeg", "photo.jpg"}));
+    }
+}
+
+// Outputs that would land on an input, or on each other's name: the files
+// that must stay as they were and what the user is told.
+TEST_F(ConvertToolTest, InputsAreNeverReplacedByAccident)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"default name is the input", {"-f", "same.jpg"}, "would replace the input itself"},
+        {"folder output is the input", {"-f", "-o", ".", "same.jpg"}, "would replace the input itself"},
+        {"another spelling of the input", {"-f", "./same.jpg"}, "would replace the input itself"},
+        {"explicit output without force", {"-o", "same.jpg", "same.jpg"}, "would replace the input itself"},
+        {"output is another input", {"-f", "same.jpeg", "same.jpg"}, "same.jpeg: the output same.jpg would replace the input same.jpg"},
+    };
+    makePicture("same.jpg");
+    makePicture("same.jpeg", 30, 20);
+    const auto before = readFileBytes(at("same.jpg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun result = run(c.arguments);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(readFileBytes(at("same.jpg")), before);
+        EXPECT_EQ(files(), (Names{"same.jpg", "same.jpeg"}));
+    }
+}
+
+TEST_F(ConvertToolTest, ExplicitOutputWithForceRecompressesTheInputInPlace)
+{
+    makePicture("photo.jpg", 96, 64);
+    const auto before = readFileBytes(at("photo.jpg"));
+    const ProgramRun result = run({"-f", "-q", "20", "-o", "photo.jpg", "photo.jpg"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(files(), (Names{"photo.jpg"}));
+    EXPECT_LT(readFileBytes(at("photo.jpg")).size(), before.size());
+    expectPicture("photo.jpg", 96, 64);
+}
+
+TEST_F(ConvertToolTest, InputsSharingAnOutputNameAreNotBothWritten)
+{
+    makePicture("a/photo.jpg", 40, 30);
+    makePicture("b/photo.jpg", 50, 30);
+    makePicture("c.jpg");
+    makePicture("c.jpeg", 20, 10);
+    fs::create_directory(at("out"));
+    const ProgramRun result = run({"-o", "out", "a/photo.jpg", "b/photo.jpg", "c.jpg", "c.jpeg"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("b/photo.jpg: its output out/photo.jpg is also the output of "
+                              "a/photo.jpg"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("c.jpeg: its output out/c.jpg is also the output of c.jpg"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(files(), (Names{"a/photo.jpg", "b/photo.jpg", "c.jpg", "c.jpeg", "out/photo.jpg",
+                              "out/c.jpg"}));
+    expectPicture("out/photo.jpg", 40, 30);
+    expectPicture("out/c.jpg", 64, 48);
+}
+
+// A failed conversion leaves nothing under the output's name and no
+// temporary file, and the other files of the run are still converted.
+TEST_F(ConvertToolTest, FailuresLeaveNoFileBehindAndAreNamedInWords)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing input", {"missing.png"}, "missing.png: not found"},
+        {"not a picture", {"notes.png"}, "notes.png: not a supported image"},
+        {"a folder as input", {"folder.png"}, "folder.png: is a folder, not a picture"},
+        {"output folder missing", {"-o", "nowhere/x.jpg", "good.jpeg"}, "cannot create a file in nowhere"},
+        {"output is a folder", {"-f", "blocked.jpeg"}, "the output blocked.jpg is a folder"},
+    };
+    makePicture("good.jpeg");
+    makePicture("blocked.jpeg");
+    writeFileBytes(at("notes.png"), std::vector<uint8_t>(5000, 'x'));
+    fs::create_directory(at("folder.png"));
+    fs::create_directory(at("blocked.jpg"));
+    const Names before = files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun result = run(c.arguments);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(files(), before);
+    }
+
+    const ProgramRun mixed = run({"-j", "2", "notes.png", "missing.png", "good.jpeg"});
+    EXPECT_EQ(mixed.exitStatus, 1);
+    Names after = before;
+    after.insert("good.jpg");
+    EXPECT_EQ(files(), after);
+    EXPECT_NE(mixed.out.find("good.jpeg -> good.jpg"), std::string::npos) << mixed.out;
+}
+
+TEST_F(ConvertToolTest, UsageErrorsExitWithTwoAndConvertNothing)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "no input file given"},
+        {{"-q", "0", "a.jpeg"}, "quality must be 1 to 100, not '0'"},
+        {{"--quality", "101", "a.jpeg"}, "quality must be 1 to 100, not '101'"},
+        {{"-q", "7x", "a.jpeg"}, "quality must be 1 to 100, not '7x'"},
+        {{"-q", "", "a.jpeg"}, "quality must be 1 to 100"},
+        {{"-s", "-1", "a.jpeg"}, "smoothing must be 0 to 100, not '-1'"},
+        {{"--smoothing=101", "a.jpeg"}, "smoothing must be 0 to 100, not '101'"},
+        {{"-j", "0", "a.jpeg"}, "jobs must be 1 to 1024, not '0'"},
+        {{"--bogus", "a.jpeg"}, "bogus"},
+        {{"a.jpeg", "-q"}, "requires an argument"},
+        {{"-o", "", "a.jpeg"}, "the output path is empty"},
+        {{"-o", "single.jpg", "a.jpeg", "b.jpeg"}, "with several inputs, -o must name an existing folder"},
+        {{"-o", "absent/", "a.jpeg"}, "output folder absent/ does not exist"},
+    };
+    makePicture("a.jpeg");
+    makePicture("b.jpeg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const ProgramRun result = run(c.arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Try 'velmora-convert --help'"), std::string::npos);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(files(), (Names{"a.jpeg", "b.jpeg"}));
+    }
+}
+
+TEST_F(ConvertToolTest, SettingsReachTheEncoder)
+{
+    makePicture("photo.jpeg", 128, 96);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;
+    };
+    const Case cases[] = {
+        {{"-o", "default.jpg"}, "default.jpg"},
+        {{"-q", "20", "-o", "q20.jpg"}, "q20.jpg"},
+        {{"--no-optimise", "-o", "standard.jpg"}, "standard.jpg"},
+        {{"-g", "-o", "gray.jpg"}, "gray.jpg"},
+        {{"--grayscale", "-s", "0", "-o", "gray-sharp.jpg"}, "gray-sharp.jpg"},
+        {{"-s", "100", "-o", "smooth.jpg"}, "smooth.jpg"},
+    };
+    for (const auto& c : cases) {
+        auto arguments = c.arguments;
+        arguments.push_back("photo.jpeg");
+        ASSERT_EQ(run(arguments).exitStatus, 0) << c.output;
+    }
+    const auto size = [&](const char* name) { return readFileBytes(at(name)).size(); };
+    EXPECT_EQ(jpegComponentCount(at("default.jpg")), 3);
+    EXPECT_EQ(jpegComponentCount(at("gray.jpg")), 1);
+    EXPECT_EQ(jpegComponentCount(at("gray-sharp.jpg")), 1);
+    EXPECT_LT(size("q20.jpg"), size("default.jpg"));
+    // Optimised Huffman tables change the coding, never the pixels.
+    EXPECT_LT(size("default.jpg"), size("standard.jpg"));
+    EXPECT_EQ(meanAbsoluteDifference(decodeJpegFixture(at("default.jpg")),
+                                     decodeJpegFixture(at("standard.jpg"))),
+              0.0);
+    EXPECT_GT(meanAbsoluteDifference(decodeJpegFixture(at("default.jpg")),
+                                     decodeJpegFixture(at("smooth.jpg"))),
+              0.0);
+    EXPECT_GT(meanAbsoluteDifference(decodeJpegFixture(at("gray.jpg")),
+                                     decodeJpegFixture(at("gray-sharp.jpg"))),
+              0.0);
+}
+
+TEST_F(ConvertToolTest, HelpExplainsEveryOptionAndVersionIsShown)
+{
+    const ProgramRun help = run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    for (const char* option : {"--quality", "--smoothing", "--grayscale", "--no-optimise",
+                               "--output", "--jobs", "--force", "--help", "--version", "-q,",
+                               "-s,", "-g,", "-o,", "-j,", "-f,", "-h,", "Exit status"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(run({"-h"}).out, help.out);
+
+    const ProgramRun version = run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("velmora-convert ", 0), 0u) << version.out;
+}
+
+} // namespace
