@@ -1,0 +1,114 @@
+// Writers for test pictures in every format the engine reads besides JPEG.
+// PNG and TIFF go through libpng and libtiff, so the readers are checked
+// against the reference libraries; BMP, PCX and Photo CD are laid out byte by
+// byte. Each writer returns the file's bytes (or writes the file, for TIFF),
+// so that the same writers can seed the fuzzers.
+#pragma once
+
+#include "image_fixtures.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+void putLe16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value);
+void putLe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);
+
+// ---- BMP ---------------------------------------------------------------
+
+struct BmpFixtureOptions {
+    bool topDown = false;     // info header with a negative height
+    bool coreHeader = false;  // 12-byte OS/2 header, 16-bit width and height
+    bool bitFields = false;   // compression 3 with three colour masks
+    bool signatureBa = false; // "BA" instead of "BM"
+    // Declared depth and compression; rows other than 24 bits are zero-filled
+    // and no colour table is written, so such files only test refusal.
+    uint16_t bitCount = 24;
+    uint32_t compression = 0;
+};
+// Offsets of fields that tests patch.
+inline constexpr size_t kBmpPixelOffsetField = 10;
+inline constexpr size_t kBmpHeaderBlock = 14;
+// `picture` has 3 channels (red, green, blue).
+std::vector<uint8_t> makeBmp(const TestPicture& picture, const BmpFixtureOptions& options = {});
+
+// ---- PCX ---------------------------------------------------------------
+
+struct PcxHeaderFields {
+    uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    uint8_t bitsPerPixel = 8; // per plane
+    uint8_t planes = 1;
+    uint16_t bytesPerLine = 0; // of one plane
+};
+inline constexpr size_t kPcxHeaderLength = 128;
+std::vector<uint8_t> makePcxHeader(const PcxHeaderFields& fields);
+// Run-length codes one scan line; runs never cross its end, and literal
+// bytes of 0xC0 and above are written as runs of one.
+std::vector<uint8_t> encodePcxLine(const std::vector<uint8_t>& line);
+// A palette of 256 red, green, blue triples for 256-colour files.
+std::vector<uint8_t> makePcxPalette();
+// A 1-channel picture becomes a 256-colour file (its samples are indices
+// into `palette`, 768 bytes, preceded by the 0x0C marker); a 3-channel
+// picture a file of three 8-bit planes. Lines are padded to an even length.
+std::vector<uint8_t> makePcx(const TestPicture& picture,
+                             const std::vector<uint8_t>& palette = makePcxPalette());
+
+// ---- Photo CD ----------------------------------------------------------
+
+// Samples of one uncompressed resolution (0 Base/16, 1 Base/4, 2 Base):
+// luma for every pixel, and both chroma planes for every 2 x 2 block.
+struct PhotoCdSamples {
+    int resolution = 2;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> luma;    // width * height
+    std::vector<uint8_t> chroma1; // width / 2 * height / 2
+    std::vector<uint8_t> chroma2;
+};
+PhotoCdSamples uniformPhotoCdSamples(int resolution, uint8_t luma, uint8_t chroma1,
+                                     uint8_t chroma2);
+// A 1 MiB image pack holding `samples` at its resolution's place, with the
+// "PCD_IPI" signature at byte 2048 unless told otherwise.
+std::vector<uint8_t> makePhotoCd(const PhotoCdSamples& samples, bool signature = true);
+inline constexpr size_t kPhotoCdSignatureOffset = 2048;
+inline constexpr size_t kPhotoCdMinimumLength = 1048576;
+
+// ---- PNG ---------------------------------------------------------------
+
+struct PngFixtureOptions {
+    int colourType = 2; // PNG colour type: 0 gray, 2 RGB, 3 palette, 4 gray+alpha, 6 RGBA
+    int bitDepth = 8;   // samples wider than the depth are cut to its low bits; 16 scales by 257
+    bool interlaced = false;
+    std::optional<double> gamma; // a gAMA chunk with this file gamma
+    bool srgb = false;           // an sRGB chunk
+    std::vector<uint8_t> palette; // red, green, blue triples for colour type 3
+    std::vector<uint8_t> transparency; // tRNS: alphas of palette entries, or one gray/RGB sample
+};
+// `picture` has the channels the colour type needs (gray, gray+alpha, RGB,
+// RGBA in that order; palette indices as 1 channel).
+std::vector<uint8_t> makePng(const TestPicture& picture, const PngFixtureOptions& options = {});
+// One chunk: length, type, data and CRC, for hand-made files.
+std::vector<uint8_t> pngChunk(const char* type, const std::vector<uint8_t>& data);
+std::vector<uint8_t> pngSignature();
+// Offset of the first chunk of `type` (its length field), or 0 when none.
+size_t findPngChunk(const std::vector<uint8_t>& png, const char* type);
+
+// ---- TIFF --------------------------------------------------------------
+
+enum class TiffKind { rgb, rgba, gray, palette, bilevel };
+struct TiffFixtureOptions {
+    TiffKind kind = TiffKind::rgb;
+    uint16_t compression = 1; // libtiff's COMPRESSION_* value
+    bool bottomUp = false;     // rows stored from the bottom (ORIENTATION_BOTLEFT)
+    uint32_t rowsPerStrip = 8;
+    std::vector<uint8_t> palette; // 256 red, green, blue triples for TiffKind::palette
+};
+// Writes one page per picture (the first is the one readers see). Pictures
+// have 3 channels for rgb, 4 for rgba, 1 otherwise (gray levels, palette
+// indices, or bilevel where 128 and above is white).
+void writeTiff(const std::string& path, const std::vector<TestPicture>& pages,
+               const TiffFixtureOptions& options = {});
+// Rewrites the compression tag of the first page of a little-endian TIFF,
+// for schemes that libtiff cannot write.
+void setTiffCompressionTag(std::vector<uint8_t>& tiff, uint16_t scheme);
