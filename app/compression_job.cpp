@@ -1,0 +1,188 @@
+#include "compression_job.h"
+
+#include "app_state.h"
+#include "convert.h"
+#include "file_util.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// The temporary folder is shared with other users and programs: the output
+// name is taken only if nothing exists there yet, and a link planted under
+// it is never followed.
+bool createExclusively(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
+}
+
+// Missing and unreadable files read as no bytes at all.
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString temporaryFolder()
+{
+    return QFile::decodeName(QByteArray::fromStdString(FileUtil::temporaryFolder()));
+}
+
+// The full-width forms an input method may type into a number box, mapped
+// to the ASCII characters they stand for.
+QChar asciiForm(QChar character)
+{
+    const char16_t code = character.unicode();
+    if (code >= 0xFF01 && code <= 0xFF5E)
+        return QChar(char16_t(code - 0xFEE0));
+    switch (code) {
+    case 0x3000:
+        return QLatin1Char(' ');
+    case 0xFFE5:
+        return QLatin1Char('$');
+    case 0xFFE3:
+        return QLatin1Char('~');
+    case 0x2605:
+    case 0x2606:
+        return QLatin1Char('*');
+    default:
+        return character;
+    }
+}
+
+bool isCSpace(QChar character)
+{
+    const char16_t code = character.unicode();
+    return code == ' ' || (code >= '\t' && code <= '\r');
+}
+
+} // namespace
+
+void JobSettingsSnapshot::store(const JobSettings& settings)
+{
+    std::lock_guard lock(mutex_);
+    settings_ = settings;
+}
+
+JobSettings JobSettingsSnapshot::load() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+JobResult CompressionJob(AppState& state, const JobSettingsSnapshot& settings)
+{
+    const QString previousOutput = state.outputPath();
+    if (!previousOutput.isEmpty())
+        QFile::remove(previousOutput);
+
+    const QString outputPath = temporaryFolder() + makeTimeStampName() + QStringLiteral(".jpg");
+    const bool created = createExclusively(outputPath);
+    // A name that was already taken belongs to someone else: remembering it
+    // would make the next job delete a file this program never wrote.
+    state.setOutputPath(created ? outputPath : QString());
+
+    const JobSettings current = settings.load();
+    const int quality = readIntegerText(current.qualityText);
+    const int smoothing = readIntegerText(current.smoothingText);
+    const int grayscale = current.grayscale ? 1 : 0;
+    const int optimise = current.optimise ? 1 : 0;
+
+    JobResult result;
+    if (!created)
+        return result;
+    // The front end judges the conversion only by the file it leaves.
+    ConvertToJpeg(QFile::encodeName(state.sourcePath()).constData(),
+                  QFile::encodeName(outputPath).constData(), grayscale, quality, optimise,
+                  smoothing);
+
+    result.picture = readWholeFile(outputPath);
+    if (result.picture.isEmpty()) {
+        QFile::remove(outputPath);
+        state.setOutputPath(QString());
+        return result;
+    }
+    result.outputPath = outputPath;
+    return result;
+}
+
+QString jobCaption(qint64 pictureSize)
+{
+    return QStringLiteral("Velmora  -  文件大小：") + formatKilobytes(pictureSize)
+           + QStringLiteral("KB");
+}
+
+QString makeTimeStampName()
+{
+    const QDateTime millisecondReading = QDateTime::currentDateTime();
+    const QDateTime secondReading = QDateTime::currentDateTime();
+    return makeTimeStampName(millisecondReading, secondReading);
+}
+
+QString makeTimeStampName(const QDateTime& millisecondReading, const QDateTime& secondReading)
+{
+    const QString milliseconds =
+        QString::number(millisecondReading.time().msec()).rightJustified(3, QLatin1Char('0'));
+    // Counting from 08:00 local time makes the seconds the Unix time on a
+    // UTC+8 clock. Kept in 64 bits, so the stamp does not wrap in 2038.
+    const QTime wallTime = secondReading.time();
+    const QDateTime wallClockAsUtc(secondReading.date(),
+                                   QTime(wallTime.hour(), wallTime.minute(), wallTime.second()),
+                                   Qt::UTC);
+    const qint64 seconds = wallClockAsUtc.toSecsSinceEpoch() - 8 * 3600;
+
+    QString stamp = QString::number(seconds) + milliseconds;
+    while (stamp.size() < 13)
+        stamp += QLatin1Char('0');
+    return stamp;
+}
+
+int readIntegerText(const QString& text)
+{
+    QString ascii;
+    ascii.reserve(text.size());
+    for (const QChar character : text)
+        ascii += asciiForm(character);
+
+    qsizetype position = 0;
+    while (position < ascii.size() && isCSpace(ascii[position]))
+        ++position;
+    bool negative = false;
+    if (position < ascii.size() && (ascii[position] == '-' || ascii[position] == '+')) {
+        negative = ascii[position] == '-';
+        ++position;
+    }
+    // Accumulated as a magnitude and clamped, so a long run of digits
+    // cannot overflow; INT_MIN's magnitude is one more than INT_MAX's.
+    const qint64 limit = negative ? qint64(INT_MAX) + 1 : qint64(INT_MAX);
+    qint64 magnitude = 0;
+    for (; position < ascii.size() && ascii[position] >= '0' && ascii[position] <= '9'; ++position)
+        magnitude = std::min(limit, magnitude * 10 + (ascii[position].unicode() - '0'));
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+QString formatKilobytes(qint64 byteCount)
+{
+    const double kilobytes = double(byteCount) / 1024.0;
+    if (kilobytes == 0.0)
+        return QStringLiteral("0");
+    const double thousandths = kilobytes * 1000.0;
+    double whole = 0.0;
+    const double fraction = std::modf(thousandths + 1e-12, &whole);
+    const double rounded = (fraction >= 0.5 ? whole + 1.0 : whole) / 1000.0;
+    return QString::asprintf("%.13g", rounded);
+}

@@ -1,0 +1,23 @@
+// Velmora: drop an image on the window, or name it on the command line, and
+// it is recompressed as a JPEG in the temporary folder and shown with its
+// new size.
+#include "app_state.h"
+#include "main_window.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    application.setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
+
+    AppState state;
+    MainWindow window(state);
+    showCentred(window);
+    onWindowCreated(window, state, QCoreApplication::arguments().mid(1));
+    // Closing the window ends the loop; leaving this scope then waits for
+    // the conversion that may be running and drops those still waiting.
+    return application.exec();
+}

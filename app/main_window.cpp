@@ -1,0 +1,317 @@
+#include "main_window.h"
+
+#include "app_state.h"
+#include "picture_box.h"
+#include "up_down_arrows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QUrl>
+#include <QWindow>
+
+namespace {
+
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+const QColor kWhite(0xFF, 0xFF, 0xFF);
+
+// A one-pixel line instead of the style's sunken frame and margins, which
+// would leave no room for text in boxes 16 pixels high.
+void setBoxColours(QLineEdit* box, const QColor& background)
+{
+    box->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #7a7a7a; padding: 0px;"
+                                      " color: black; background-color: %1; }")
+                           .arg(background.name()));
+}
+
+QLineEdit* makeEditBox(const QString& name, const QString& text, const QRect& place,
+                       QWidget* parent)
+{
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    box->setAlignment(Qt::AlignCenter);
+    // Files dropped on a box must reach the window, not be pasted as text.
+    box->setAcceptDrops(false);
+    setBoxColours(box, kWhite);
+    return box;
+}
+
+QLabel* makeLabel(const QString& name, const QString& text, const QRect& place,
+                  Qt::Alignment alignment, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setAlignment(alignment);
+    // Presses fall through to the bar below, which moves the window.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QCheckBox* makeCheckBox(const QString& name, const QString& text, const QRect& place,
+                        bool checked, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    box->setChecked(checked);
+    // The style's indicator is taller than the 13-pixel row the box has.
+    box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 11px; height: 11px; }"));
+    return box;
+}
+
+// The bar was laid out for a 12-pixel font whose blanks and Latin letters
+// are half as wide as a Chinese character: only then do the blanks in
+// 透明标签1 leave room for the percent boxes and their arrows.
+QFont barFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("WenQuanYi Zen Hei Mono"),
+                      QStringLiteral("Noto Sans Mono CJK SC")});
+    font.setPixelSize(12);
+    return font;
+}
+
+bool carriesLocalFilesOnly(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
+        return false;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return false;
+    }
+    return true;
+}
+
+// One file gives its path; several give every path followed by CR LF, all
+// in one text, which then names no file at all.
+QString droppedText(const QList<QUrl>& urls)
+{
+    if (urls.size() == 1)
+        return urls.front().toLocalFile();
+    QString text;
+    for (const QUrl& url : urls)
+        text += url.toLocalFile() + QStringLiteral("\r\n");
+    return text;
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppState& state, QWidget* parent)
+    : QWidget(parent), state_(state), worker_(state),
+      integerText_(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")),
+                                                   this))
+{
+    setObjectName(QStringLiteral("窗口"));
+    setWindowTitle(QStringLiteral("Velmora"));
+    setFont(barFont());
+    createControls();
+    connectControls();
+    storeSettings();
+    resize(kOpeningWidth, kOpeningHeight);
+    // Before the first show too: the design places of the picture box and
+    // the bar only fit together once the rule has run.
+    layoutWindow();
+}
+
+MainWindow::~MainWindow()
+{
+    worker_.stop();
+}
+
+void MainWindow::createControls()
+{
+    图片框1 = new PictureBox(this);
+    图片框1->setObjectName(QStringLiteral("图片框1"));
+    图片框1->setGeometry(-1, -1, 409, 546);
+
+    外形框1 = new QFrame(this);
+    外形框1->setObjectName(QStringLiteral("外形框1"));
+    外形框1->setGeometry(0, 544, 581, 33);
+
+    // Created first so that it lies beneath the boxes its blanks leave room for.
+    透明标签1 = makeLabel(QStringLiteral("透明标签1"),
+                          QStringLiteral("压缩率        %   柔化率        %  "),
+                          QRect(181, 6, 296, 18), Qt::AlignLeft | Qt::AlignVCenter, 外形框1);
+    透明标签2 = makeLabel(QStringLiteral("透明标签2"), QStringLiteral("宽度\r\n"),
+                          QRect(89, 3, 32, 13), Qt::AlignHCenter | Qt::AlignTop, 外形框1);
+    透明标签2->setWordWrap(true);
+    透明标签3 = makeLabel(QStringLiteral("透明标签3"), QStringLiteral("高度"),
+                          QRect(89, 17, 32, 13), Qt::AlignHCenter | Qt::AlignTop, 外形框1);
+    透明标签3->setWordWrap(true);
+
+    编辑框3 = makeEditBox(QStringLiteral("编辑框3"), QString(), QRect(121, 1, 49, 16), 外形框1);
+    编辑框4 = makeEditBox(QStringLiteral("编辑框4"), QString(), QRect(121, 16, 49, 16), 外形框1);
+    编辑框1 = makeEditBox(QStringLiteral("编辑框1"), QStringLiteral("70"), QRect(217, 5, 26, 20),
+                          外形框1);
+    编辑框2 = makeEditBox(QStringLiteral("编辑框2"), QStringLiteral("10"), QRect(326, 5, 26, 20),
+                          外形框1);
+    qualityArrows = new UpDownArrows(编辑框1);
+    qualityArrows->setObjectName(QStringLiteral("qualityArrows"));
+    smoothingArrows = new UpDownArrows(编辑框2);
+    smoothingArrows->setObjectName(QStringLiteral("smoothingArrows"));
+
+    选择框2 = makeCheckBox(QStringLiteral("选择框2"), QStringLiteral("压缩优化"),
+                           QRect(394, 3, 75, 13), true, 外形框1);
+    选择框1 = makeCheckBox(QStringLiteral("选择框1"), QStringLiteral("灰度图片"),
+                           QRect(394, 18, 75, 13), false, 外形框1);
+
+    按钮1 = new QPushButton(QStringLiteral("保存图片"), 外形框1);
+    按钮1->setObjectName(QStringLiteral("按钮1"));
+    按钮1->setGeometry(470, 1, 111, 31);
+    按钮1->setStyleSheet(QStringLiteral(
+        "QPushButton { color: black; background-color: #c0c0c0; border: 1px solid #808080; }"
+        "QPushButton:pressed { border: 2px solid #606060; }"));
+
+    for (QLineEdit* sizeBox : {编辑框3, 编辑框4})
+        sizeBox->installEventFilter(this);
+}
+
+void MainWindow::connectControls()
+{
+    // The snapshot is connected before the triggers: Qt calls slots in the
+    // order they were connected, and a job must see the change that
+    // started it.
+    connect(编辑框1, &QLineEdit::textChanged, this, &MainWindow::storeSettings);
+    connect(编辑框2, &QLineEdit::textChanged, this, &MainWindow::storeSettings);
+    connect(选择框1, &QCheckBox::toggled, this, &MainWindow::storeSettings);
+    connect(选择框2, &QCheckBox::toggled, this, &MainWindow::storeSettings);
+
+    connect(编辑框1, &QLineEdit::textChanged, this, &MainWindow::startCompressionJob);
+    connect(编辑框2, &QLineEdit::textChanged, this, &MainWindow::startCompressionJob);
+    connect(选择框1, &QCheckBox::clicked, this, &MainWindow::startCompressionJob);
+
+    connect(按钮1, &QPushButton::clicked, this, &MainWindow::saveCopy);
+    connect(图片框1, &PictureBox::doubleClicked, this, &MainWindow::openFullScreenViewer);
+    connect(&worker_, &CompressionWorker::jobFinished, this, &MainWindow::showJobResult);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::ApplicationShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+void MainWindow::lockSizeBox(QLineEdit* box)
+{
+    box->setReadOnly(true);
+    setBoxColours(box, kSilver);
+}
+
+void MainWindow::unlockSizeBox(QLineEdit* box)
+{
+    box->setValidator(integerText_);
+    box->setReadOnly(false);
+    setBoxColours(box, kWhite);
+}
+
+bool MainWindow::isCompressing() const
+{
+    return worker_.isBusy();
+}
+
+void MainWindow::layoutWindow()
+{
+    const int outerWidth = width() + kFrameWidth;
+    const int outerHeight = height() + kFrameHeight;
+    图片框1->setGeometry(-1, -1, outerWidth - 4, outerHeight - 70);
+    外形框1->move(outerWidth - 4 - 外形框1->width(), outerHeight - 71);
+}
+
+void MainWindow::startCompressionJob()
+{
+    worker_.trigger();
+}
+
+void MainWindow::saveCopy()
+{
+    ::saveCopy(图片框1->picture(), state_.sourcePath(), desktop);
+}
+
+void MainWindow::openFullScreenViewer()
+{
+    ::openFullScreenViewer(图片框1->picture(), shownOutputPath_, desktop);
+}
+
+void MainWindow::storeSettings()
+{
+    worker_.updateSettings(
+        {编辑框1->text(), 编辑框2->text(), 选择框1->isChecked(), 选择框2->isChecked()});
+}
+
+void MainWindow::showJobResult()
+{
+    std::optional<JobResult> result = worker_.takeResult();
+    if (!result)
+        return;
+    图片框1->setPicture(result->picture);
+    shownOutputPath_ = result->outputPath;
+    setWindowTitle(jobCaption(图片框1->pictureSize()));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutWindow();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (carriesLocalFilesOnly(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (!carriesLocalFilesOnly(event->mimeData()))
+        return;
+    event->acceptProposedAction();
+    state_.setSourcePath(droppedText(event->mimeData()->urls()));
+    startCompressionJob();
+}
+
+// Presses that no control takes (the preview, the bar, the labels, the bare
+// window) arrive here; moving past the drag distance hands the move to the
+// window manager, while a double-click on the preview still reaches it.
+void MainWindow::mousePressEvent(QMouseEvent* event)
+{
+    dragArmed_ = event->button() == Qt::LeftButton;
+    dragStart_ = event->globalPosition().toPoint();
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragArmed_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint travelled = event->globalPosition().toPoint() - dragStart_;
+    if (travelled.manhattanLength() < QApplication::startDragDistance())
+        return;
+    dragArmed_ = false;
+    if (QWindow* window = windowHandle())
+        window->startSystemMove();
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent*)
+{
+    dragArmed_ = false;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* sizeBox = qobject_cast<QLineEdit*>(watched);
+    if (sizeBox == 编辑框3 || sizeBox == 编辑框4) {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            unlockSizeBox(sizeBox);
+        else if (event->type() == QEvent::FocusOut)
+            lockSizeBox(sizeBox);
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,98 @@
+// Velmora's only window: the preview of the last result above a bar with the
+// quality and smoothing boxes, the grayscale and optimise switches, the two
+// size boxes and the save button. It owns its controls and wires their
+// events to the compression worker and the save and view actions; it
+// converts nothing itself.
+#pragma once
+
+#include "compression_worker.h"
+#include "save_view.h"
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class AppState;
+class PictureBox;
+class UpDownArrows;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QValidator;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // The client area the window opens with.
+    static constexpr int kOpeningWidth = 490;
+    static constexpr int kOpeningHeight = 566;
+    // The layout rule measures the window with a frame of this size around
+    // the client area, whatever frame the window manager really draws.
+    static constexpr int kFrameWidth = 8;
+    static constexpr int kFrameHeight = 38;
+
+    explicit MainWindow(AppState& state, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Read-only and silver; the state both size boxes start in.
+    void lockSizeBox(QLineEdit* box);
+    // Editable for digits and '-' only, on white.
+    void unlockSizeBox(QLineEdit* box);
+
+    // A compression is waiting or running, or its result is not shown yet.
+    bool isCompressing() const;
+    // The file whose bytes the preview shows; empty when it shows nothing.
+    QString shownOutputPath() const { return shownOutputPath_; }
+
+    // The save dialog, the message boxes and the viewer launch.
+    DesktopSeams desktop = systemDesktop();
+
+    // The controls, under the names the window's design gives them.
+    PictureBox* 图片框1;
+    QFrame* 外形框1;
+    QLabel* 透明标签1;
+    QLabel* 透明标签2;
+    QLabel* 透明标签3;
+    QLineEdit* 编辑框1;
+    QLineEdit* 编辑框2;
+    QLineEdit* 编辑框3;
+    QLineEdit* 编辑框4;
+    QCheckBox* 选择框1;
+    QCheckBox* 选择框2;
+    QPushButton* 按钮1;
+    UpDownArrows* qualityArrows;
+    UpDownArrows* smoothingArrows;
+
+public slots:
+    // Places the preview and the bottom bar for the current window size.
+    void layoutWindow();
+    // Queues one compression of the current source with the current settings.
+    void startCompressionJob();
+    void saveCopy();
+    void openFullScreenViewer();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void connectControls();
+    void storeSettings();
+    void showJobResult();
+
+    AppState& state_;
+    CompressionWorker worker_;
+    QValidator* integerText_;
+    QString shownOutputPath_;
+    QPoint dragStart_;
+    bool dragArmed_ = false;
+};

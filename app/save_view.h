@@ -1,0 +1,51 @@
+// The two actions on the shown result: save a copy under a name the user
+// picks, and open it in the desktop's image viewer. Both do nothing while
+// the preview is empty.
+//
+// The dialog, the message boxes and the viewer launch go through
+// DesktopSeams so that tests can stand in for the user and the desktop.
+#pragma once
+
+#include <QByteArray>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+// What the save dialog starts with, taken from the source image's path.
+struct SaveDialogSettings {
+    QString folder;        // empty: the dialog's own default folder
+    QString fileName;      // the source's name without its extension
+    QString defaultSuffix; // the source's extension without the dot
+};
+
+struct DesktopSeams {
+    // Runs the save dialog; the chosen path, or empty when cancelled.
+    std::function<QString(const SaveDialogSettings&)> chooseSavePath;
+    // Shows a message box with only an OK button and waits for it.
+    std::function<void(QMessageBox::Icon, const QString& text)> showMessage;
+    // Starts the viewer on `path` without waiting for it.
+    std::function<void(const QString& path)> openViewer;
+};
+
+// QFileDialog, QMessageBox titled "信息：" and xdg-open.
+DesktopSeams systemDesktop();
+
+// Asks for a name (prefilled from `sourcePath`) and writes the shown
+// `picture` there, replacing what was there, then says "保存成功" or
+// "保存失败".
+void saveCopy(const QByteArray& picture, const QString& sourcePath, const DesktopSeams& desktop);
+
+// Hands `outputPath` (the file the preview shows) to the viewer.
+void openFullScreenViewer(const QByteArray& picture, const QString& outputPath,
+                          const DesktopSeams& desktop);
+
+// "/photos/trip.png" → "/photos/": everything up to and including the last
+// '/'; empty when there is none.
+QString folderOfPath(const QString& path);
+// "/photos/trip.png" → "trip": the final component without its extension;
+// empty when the path ends in '/'.
+QString fileStem(const QString& path);
+// "/photos/trip.png" → ".png": from the last dot of the final component,
+// dot included; empty when that component has no extension.
+QString fileExtension(const QString& path);
