@@ -77,7 +77,8 @@ void BatchReport::drawProgress()
 {
     if (!showProgress_ || done_ == total_)
         return;
-    std::string line = "[" + std::to_string(done_) + "/" + std::to_string(total_) + "] " + current_;
+    std::string line = std::string("[") + std::to_string(done_) + "/" + std::to_string(total_) +
+                       "] " + current_;
     // A line that wrapped could not be erased any more.
     if (line.size() >= width_)
         line.resize(width_ - 1);

@@ -57,7 +57,9 @@ bool PendingOutput::create(std::string& error)
 {
     const fs::path finalPath(final_);
     const fs::path folder = finalPath.parent_path();
-    const std::string stem = "." + shortenedName(finalPath.filename().string()) + ".";
+    std::string stem = ".";
+    stem += shortenedName(finalPath.filename().string());
+    stem += '.';
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = (folder / (stem + randomSuffix() + ".part")).string();
         descriptor_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
