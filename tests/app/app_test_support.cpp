@@ -1,0 +1,79 @@
+#include "app_test_support.h"
+
+#include "main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTest>
+
+PrivateTmpdir::PrivateTmpdir()
+    : previousTmpdir_(qgetenv("TMPDIR")), hadTmpdir_(qEnvironmentVariableIsSet("TMPDIR")),
+      folder_(std::make_unique<QTemporaryDir>(QDir::tempPath()
+                                              + QStringLiteral("/velmora-window-test-XXXXXX")))
+{
+    if (folder_->isValid())
+        qputenv("TMPDIR", QFile::encodeName(folder_->path()));
+}
+
+PrivateTmpdir::~PrivateTmpdir()
+{
+    folder_.reset();
+    if (hadTmpdir_)
+        qputenv("TMPDIR", previousTmpdir_);
+    else
+        qunsetenv("TMPDIR");
+}
+
+QString PrivateTmpdir::path() const
+{
+    return folder_->path() + QLatin1Char('/');
+}
+
+QStringList PrivateTmpdir::pixelStoreFiles() const
+{
+    return QDir(folder_->path())
+        .entryList({QStringLiteral("QUANDREL*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QStringList PrivateTmpdir::stampJpegs() const
+{
+    static const QRegularExpression stampName(QStringLiteral("^-?[0-9]{12,}\\.jpg$"));
+    return entries().filter(stampName);
+}
+
+QStringList PrivateTmpdir::entries() const
+{
+    return QDir(folder_->path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+bool writeJpegFixture(const QString& path, QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb(255 * x / size.width(), 255 * y / size.height(), 128));
+    }
+    QPainter painter(&picture);
+    painter.setBrush(QColor(30, 30, 60));
+    painter.drawEllipse(QRect(QPoint(0, 0), size / 2).translated(size.width() / 4,
+                                                                    size.height() / 4));
+    painter.end();
+    return picture.save(path, "JPG", 90);
+}
+
+bool waitForCompression(const MainWindow& window)
+{
+    // Long enough for a sanitizer build on a busy machine; a healthy run
+    // returns as soon as the last result is shown.
+    return QTest::qWaitFor([&window] { return !window.isCompressing(); }, 120000);
+}
+
+QByteArray readFileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
