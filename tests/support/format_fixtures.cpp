@@ -308,6 +308,34 @@ std::vector<uint8_t> pngChunk(const char* type, const std::vector<uint8_t>& data
     return chunk;
 }
 
+std::vector<uint8_t> makeRawPng(uint32_t width, uint32_t height, int bitDepth, int colourType,
+                                const std::vector<uint8_t>& rawRows,
+                                const std::vector<std::vector<uint8_t>>& chunksBeforeData)
+{
+    std::vector<uint8_t> header(13, 0);
+    putBe32(header, 0, width);
+    putBe32(header, 4, height);
+    header[8] = static_cast<uint8_t>(bitDepth);
+    header[9] = static_cast<uint8_t>(colourType);
+    uLongf deflatedLength = compressBound(static_cast<uLong>(rawRows.size()));
+    std::vector<uint8_t> deflated(deflatedLength);
+    EXPECT_EQ(compress(deflated.data(), &deflatedLength, rawRows.data(),
+                       static_cast<uLong>(rawRows.size())),
+              Z_OK);
+    deflated.resize(deflatedLength);
+
+    std::vector<uint8_t> bytes = pngSignature();
+    auto append = [&bytes](const std::vector<uint8_t>& chunk) {
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    };
+    append(pngChunk("IHDR", header));
+    for (const auto& chunk : chunksBeforeData)
+        append(chunk);
+    append(pngChunk("IDAT", deflated));
+    append(pngChunk("IEND", {}));
+    return bytes;
+}
+
 size_t findPngChunk(const std::vector<uint8_t>& png, const char* type)
 {
     size_t offset = pngSignature().size();

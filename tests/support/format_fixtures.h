@@ -80,10 +80,10 @@ struct PngFixtureOptions {
     int colourType = 2; // PNG colour type: 0 gray, 2 RGB, 3 palette, 4 gray+alpha, 6 RGBA
     int bitDepth = 8;   // samples wider than the depth are cut to its low bits; 16 scales by 257
     bool interlaced = false;
-    std::optional<double> gamma; // a gAMA chunk with this file gamma
+    std::optional<double> gamma{}; // a gAMA chunk with this file gamma
     bool srgb = false;           // an sRGB chunk
-    std::vector<uint8_t> palette; // red, green, blue triples for colour type 3
-    std::vector<uint8_t> transparency; // tRNS: alphas of palette entries, or one gray/RGB sample
+    std::vector<uint8_t> palette{}; // red, green, blue triples for colour type 3
+    std::vector<uint8_t> transparency{}; // tRNS: alphas of palette entries, or one gray/RGB sample
 };
 // `picture` has the channels the colour type needs (gray, gray+alpha, RGB,
 // RGBA in that order; palette indices as 1 channel).
@@ -91,6 +91,12 @@ std::vector<uint8_t> makePng(const TestPicture& picture, const PngFixtureOptions
 // One chunk: length, type, data and CRC, for hand-made files.
 std::vector<uint8_t> pngChunk(const char* type, const std::vector<uint8_t>& data);
 std::vector<uint8_t> pngSignature();
+// A file assembled without libpng's checks: IHDR with these fields, the
+// given chunks, one IDAT holding `rawRows` (filter bytes included)
+// deflated, and IEND. For headers libpng would refuse to write.
+std::vector<uint8_t> makeRawPng(uint32_t width, uint32_t height, int bitDepth, int colourType,
+                                const std::vector<uint8_t>& rawRows,
+                                const std::vector<std::vector<uint8_t>>& chunksBeforeData = {});
 // Offset of the first chunk of `type` (its length field), or 0 when none.
 size_t findPngChunk(const std::vector<uint8_t>& png, const char* type);
 
@@ -102,7 +108,7 @@ struct TiffFixtureOptions {
     uint16_t compression = 1; // libtiff's COMPRESSION_* value
     bool bottomUp = false;     // rows stored from the bottom (ORIENTATION_BOTLEFT)
     uint32_t rowsPerStrip = 8;
-    std::vector<uint8_t> palette; // 256 red, green, blue triples for TiffKind::palette
+    std::vector<uint8_t> palette{}; // 256 red, green, blue triples for TiffKind::palette
 };
 // Writes one page per picture (the first is the one readers see). Pictures
 // have 3 channels for rgb, 4 for rgba, 1 otherwise (gray levels, palette
