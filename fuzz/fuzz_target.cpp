@@ -1,0 +1,65 @@
+// One libFuzzer entry for every target: the build defines VELMORA_FUZZ_RUN
+// as one of the runners below, so each reader and the whole chain get a
+// binary of their own from this one file. Given file paths instead of a
+// corpus folder, a target replays those files once each.
+#include "input_file.h"
+
+#include "convert.h"
+#include "jpeg_codec.h"
+#include "pixel_image.h"
+#include "readers/bmp_reader.h"
+#include "readers/pcd_reader.h"
+#include "readers/pcx_reader.h"
+#include "readers/png_reader.h"
+#include "readers/tiff_reader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "contract broken: %s\n", what);
+    std::abort();
+}
+
+// Each binary uses one runner; the ones it does not pick are not unused code.
+// The progress contract holds for any input, damaged or not.
+[[maybe_unused]] void checkProgress(int32_t phase, int32_t percent, int32_t row, int32_t reserved)
+{
+    if (phase != kProgressDecoding || percent < 0 || percent > 100 || row < 0 || reserved != 0)
+        fail("progress report out of range");
+}
+
+// Extra open arguments (the Photo CD resolution) come before the callback.
+template <typename Reader, auto... openArguments>
+void runReader(const std::string& path, const std::string&)
+{
+    PixelImage image;
+    Reader reader;
+    if (reader.open(path.c_str(), image, openArguments..., checkProgress) == 1 &&
+        reader.decode() == 1 &&
+        (image.width() < 1 || image.height() < 1 || image.pixels() == nullptr))
+        fail("decode succeeded without a picture");
+    reader.close();
+}
+
+// The window's settings; an odd-sized input also asks for gray output, so
+// that both writer paths and their depth conversions see every picture.
+[[maybe_unused]] void runChain(const std::string& path, const std::string& folder)
+{
+    const std::string destination = folder + "output.jpg";
+    const int grayscale = std::filesystem::file_size(path) % 2 == 1 ? 1 : 0;
+    ConvertToJpeg(path.c_str(), destination.c_str(), grayscale, 70, 1, 10);
+    std::remove(destination.c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    runOnInputFile(data, size, VELMORA_FUZZ_RUN);
+    return 0;
+}

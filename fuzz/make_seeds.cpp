@@ -1,0 +1,148 @@
+// Writes the seed corpora of the fuzz targets, one folder per target under
+// the folder given as the only argument, with the test suite's own fixture
+// writers: small pictures of every kind each reader knows, plus a few that
+// it refuses, so that the fuzzer starts from both sides of every check. The
+// chain target's folder gets every seed.
+#include "format_fixtures.h"
+#include "image_fixtures.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SeedFolders {
+public:
+    explicit SeedFolders(fs::path root) : root_(std::move(root)) {}
+
+    void add(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        for (const std::string& folder : {target, std::string("chain")}) {
+            fs::create_directories(root_ / folder);
+            writeFileBytes((root_ / folder / name).string(), bytes);
+        }
+    }
+
+    // For the fixture writers that write files themselves.
+    template <typename Writer>
+    void addWritten(const std::string& target, const std::string& name, Writer write)
+    {
+        const fs::path scratch = root_ / ("." + name);
+        write(scratch.string());
+        add(target, name, readFileBytes(scratch.string()));
+        fs::remove(scratch);
+    }
+
+private:
+    fs::path root_;
+};
+
+void addBmpSeeds(SeedFolders& seeds)
+{
+    const TestPicture picture = makeGradientPicture(5, 3);
+    seeds.add("bmp", "bottom_up.bmp", makeBmp(picture));
+    seeds.add("bmp", "top_down.bmp", makeBmp(picture, {.topDown = true}));
+    seeds.add("bmp", "core_header.bmp", makeBmp(picture, {.coreHeader = true}));
+    seeds.add("bmp", "bit_fields.bmp", makeBmp(picture, {.bitFields = true}));
+    seeds.add("bmp", "signature_ba.bmp", makeBmp(picture, {.signatureBa = true}));
+    seeds.add("bmp", "refused_8_bit.bmp", makeBmp(picture, {.bitCount = 8}));
+    seeds.add("bmp", "refused_run_length.bmp", makeBmp(picture, {.bitCount = 8, .compression = 1}));
+}
+
+void addPcxSeeds(SeedFolders& seeds)
+{
+    seeds.add("pcx", "palette.pcx", makePcx(makeGradientPicture(7, 4, 1)));
+    seeds.add("pcx", "three_planes.pcx", makePcx(makeGradientPicture(7, 4, 3)));
+    std::vector<uint8_t> onePlane = makePcxHeader({0, 0, 5, 2, 1, 8, 2});
+    for (int y = 0; y < 3; ++y) {
+        const auto line = encodePcxLine({0x0F, 0xF0, 0xAA, 0x55, 0xFF, 0x00, 0x81, 0x18,
+                                         0x3C, 0xC3, 0x66, 0x99, 0x01, 0x80, 0x7E, 0xE7});
+        onePlane.insert(onePlane.end(), line.begin(), line.end());
+    }
+    onePlane.push_back(0x0C);
+    const auto palette = makePcxPalette();
+    onePlane.insert(onePlane.end(), palette.begin(), palette.end());
+    seeds.add("pcx", "eight_bit_planes.pcx", onePlane);
+}
+
+void addPhotoCdSeeds(SeedFolders& seeds)
+{
+    seeds.add("pcd", "base.pcd", makePhotoCd(uniformPhotoCdSamples(2, 120, 160, 130)));
+}
+
+void addPngSeeds(SeedFolders& seeds)
+{
+    const TestPicture gray = makeGradientPicture(6, 5, 1);
+    const TestPicture grayAlpha = makeGradientPicture(6, 5, 2);
+    const TestPicture rgb = makeGradientPicture(6, 5, 3);
+    const TestPicture rgba = makeGradientPicture(6, 5, 4);
+    TestPicture indices = makeGradientPicture(6, 5, 1);
+    for (uint8_t& index : indices.pixels)
+        index %= 16;
+    std::vector<uint8_t> palette(48);
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<uint8_t>(i * 5);
+
+    seeds.add("png", "rgb.png", makePng(rgb));
+    seeds.add("png", "rgba.png", makePng(rgba, {.colourType = 6}));
+    seeds.add("png", "gray_1_bit.png", makePng(gray, {.colourType = 0, .bitDepth = 1}));
+    seeds.add("png", "gray_8_bit_gamma.png", makePng(gray, {.colourType = 0, .gamma = 1.0}));
+    seeds.add("png", "gray_alpha.png", makePng(grayAlpha, {.colourType = 4}));
+    seeds.add("png", "palette_4_bit_trns.png",
+              makePng(indices, {.colourType = 3, .bitDepth = 4, .palette = palette,
+                                .transparency = {0, 128, 255}}));
+    seeds.add("png", "interlaced_srgb.png", makePng(rgb, {.interlaced = true, .srgb = true}));
+    seeds.add("png", "refused_16_bit.png", makePng(rgb, {.bitDepth = 16}));
+}
+
+void addTiffSeeds(SeedFolders& seeds)
+{
+    const TestPicture gray = makeGradientPicture(6, 5, 1);
+    const TestPicture rgb = makeGradientPicture(6, 5, 3);
+    const auto write = [&](const char* name, const TestPicture& page, TiffFixtureOptions options) {
+        seeds.addWritten("tiff", name, [&](const std::string& path) {
+            writeTiff(path, {page, page}, options);
+        });
+    };
+    write("rgb_lzw_two_pages.tif", rgb, {.compression = 5, .rowsPerStrip = 2});
+    write("rgba.tif", makeGradientPicture(6, 5, 4), {.kind = TiffKind::rgba});
+    write("gray_packbits_bottom_up.tif", gray,
+          {.kind = TiffKind::gray, .compression = 32773, .bottomUp = true});
+    write("palette.tif", gray, {.kind = TiffKind::palette, .palette = makePcxPalette()});
+    write("bilevel.tif", gray, {.kind = TiffKind::bilevel});
+}
+
+void addJpegSeeds(SeedFolders& seeds)
+{
+    const auto write = [&](const char* name, const TestPicture& picture,
+                           JpegFixtureOptions options) {
+        seeds.addWritten("jpeg", name, [&](const std::string& path) {
+            writeJpegFixture(path, picture, options);
+        });
+    };
+    write("colour.jpg", makeGradientPicture(9, 7, 3), {.quality = 80});
+    write("gray.jpg", makeGradientPicture(9, 7, 1), {});
+    write("progressive.jpg", makeGradientPicture(17, 9, 3), {.progressive = true});
+    write("refused_cmyk.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s SEED-FOLDER\n", argv[0]);
+        return 2;
+    }
+    SeedFolders seeds(argv[1]);
+    addBmpSeeds(seeds);
+    addPcxSeeds(seeds);
+    addPhotoCdSeeds(seeds);
+    addPngSeeds(seeds);
+    addTiffSeeds(seeds);
+    addJpegSeeds(seeds);
+    return 0;
+}
