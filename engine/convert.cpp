@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include "decoded_rows.h"
 #include "file_util.h"
 #include "jpeg_codec.h"
 #include "pixel_image.h"
@@ -9,34 +10,85 @@
 #include "readers/png_reader.h"
 #include "readers/tiff_reader.h"
 
+#include <memory>
+#include <thread>
+
 namespace {
 
-constexpr int kRefused = 0;
+// A reader whose open accepted the file, ready to decode it.
+class AcceptedReader {
+public:
+    virtual ~AcceptedReader() = default;
+    virtual bool decode() = 0;
+    // Whether a progress report for row r means rows 0 to r are final.
+    virtual bool rowsFinalInOrder() const = 0;
+};
 
-// Opens `path` with `Reader` (extra open arguments, such as a resolution,
-// come before the progress callback) and decodes it when the reader accepts.
-template <typename Reader, auto... openArguments>
-int tryReader(const char* path, PixelImage& image)
+template <typename Reader>
+bool fillsRowsInOrder(const Reader&)
 {
-    Reader reader;
-    if (!reader.open(path, image, openArguments..., nullptr)) {
-        reader.close();
-        return kRefused;
-    }
-    return reader.decode() == 1 ? kConverted : kSourceUnreadable;
+    return true;
+}
+bool fillsRowsInOrder(const BmpReader& reader)
+{
+    return reader.rowsFinalInOrder();
+}
+bool fillsRowsInOrder(const PngReader& reader)
+{
+    return reader.rowsFinalInOrder();
 }
 
-using ReaderAttempt = int (*)(const char* path, PixelImage& image);
+template <typename Reader>
+class Accepted final : public AcceptedReader {
+public:
+    Reader reader;
+    bool decode() override { return reader.decode() == 1; }
+    bool rowsFinalInOrder() const override { return fillsRowsInOrder(reader); }
+};
+
+// Opens `path` with `Reader`; extra open arguments, such as a resolution,
+// come before the progress callback.
+template <typename Reader, auto... openArguments>
+std::unique_ptr<AcceptedReader> openWith(const char* path, PixelImage& image, ProgressCallback progress)
+{
+    auto accepted = std::make_unique<Accepted<Reader>>();
+    if (accepted->reader.open(path, image, openArguments..., progress) != 1) {
+        accepted->reader.close();
+        return nullptr;
+    }
+    return accepted;
+}
+
+using ReaderOpener = std::unique_ptr<AcceptedReader> (*)(const char*, PixelImage&, ProgressCallback);
 
 // Where formats overlap, the first reader that accepts a file decodes it.
-constexpr ReaderAttempt kReaderChain[] = {
-    tryReader<JpegCodec>,
-    tryReader<BmpReader>,
-    tryReader<TiffReader>,
-    tryReader<PngReader>,
-    tryReader<PcxReader>,
-    tryReader<PcdReader, 2>,
+constexpr ReaderOpener kReaderChain[] = {
+    openWith<JpegCodec>,
+    openWith<BmpReader>,
+    openWith<TiffReader>,
+    openWith<PngReader>,
+    openWith<PcxReader>,
+    openWith<PcdReader, 2>,
 };
+
+std::unique_ptr<AcceptedReader> openImageFile(const char* path, PixelImage& image, ProgressCallback progress)
+{
+    for (const ReaderOpener open : kReaderChain) {
+        if (auto reader = open(path, image, progress))
+            return reader;
+    }
+    return nullptr;
+}
+
+// Progress callbacks carry no context; the decoding thread finds its
+// hand-over here.
+thread_local DecodedRows* rowsOfThisThread = nullptr;
+
+void handOverDecodedRow(int32_t phase, int32_t, int32_t row, int32_t)
+{
+    if (phase == kProgressDecoding && rowsOfThisThread != nullptr)
+        rowsOfThisThread->rowDone(row);
+}
 
 } // namespace
 
@@ -44,27 +96,44 @@ int loadImageFile(const char* sourcePath, PixelImage& image)
 {
     if (!FileUtil::exists(sourcePath))
         return kSourceMissing;
-    for (const ReaderAttempt attempt : kReaderChain) {
-        const int result = attempt(sourcePath, image);
-        if (result != kRefused)
-            return result;
-    }
-    return kSourceUnreadable;
+    const auto reader = openImageFile(sourcePath, image, nullptr);
+    if (!reader)
+        return kSourceUnreadable;
+    return reader->decode() ? kConverted : kSourceUnreadable;
 }
 
+// Same results and files as loading the whole picture and then writing it,
+// but the reader decodes on a thread of its own while the writer encodes
+// the rows already done.
 int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,
                   int optimise, int smoothing)
 {
     if (sourcePath == nullptr || destinationPath == nullptr || quality < 1 || quality > 100 ||
         smoothing < 0 || smoothing > 100)
         return kInvalidArguments;
+    if (!FileUtil::exists(sourcePath))
+        return kSourceMissing;
     PixelImage image;
-    const int loaded = loadImageFile(sourcePath, image);
-    if (loaded != kConverted)
-        return loaded;
+    const auto reader = openImageFile(sourcePath, image, handOverDecodedRow);
+    if (!reader)
+        return kSourceUnreadable;
+
+    DecodedRows rows(reader->rowsFinalInOrder());
+    bool decoded = false;
+    std::jthread decoding([&] {
+        rowsOfThisThread = &rows;
+        decoded = reader->decode();
+        rowsOfThisThread = nullptr;
+        rows.finish(decoded);
+    });
+    // The reader allocates the picture before it finishes its first row.
+    if (!rows.waitForRow(0))
+        return kSourceUnreadable;
     JpegCodec codec;
     const int colour = grayscale == 1 ? 0 : 1;
-    return codec.write(destinationPath, image, quality, colour, optimise, smoothing, nullptr) == 1
-               ? kConverted
-               : kWriteFailed;
+    const int written = codec.write(destinationPath, image, quality, colour, optimise, smoothing, nullptr, &rows);
+    decoding.join();
+    if (!decoded)
+        return kSourceUnreadable;
+    return written == 1 ? kConverted : kWriteFailed;
 }

@@ -1,7 +1,11 @@
 #include "jpeg_codec.h"
 
+#include "decoded_rows.h"
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <jerror.h>
 
 namespace {
 
@@ -23,12 +27,52 @@ jpeg_error_mgr* armTrap(JpegErrorTrap& trap)
     return manager;
 }
 
+constexpr size_t kFirstEncodedCapacity = size_t{1} << 20;
+
+EncodedBuffer& encodedBufferOf(j_compress_ptr compressor)
+{
+    return *reinterpret_cast<EncodedBuffer*>(compressor->dest);
+}
+
+void startEncodedBuffer(j_compress_ptr compressor)
+{
+    EncodedBuffer& buffer = encodedBufferOf(compressor);
+    buffer.bytes = static_cast<uint8_t*>(std::malloc(kFirstEncodedCapacity));
+    if (buffer.bytes == nullptr)
+        ERREXIT1(compressor, JERR_OUT_OF_MEMORY, 0);
+    buffer.capacity = kFirstEncodedCapacity;
+    buffer.manager.next_output_byte = buffer.bytes;
+    buffer.manager.free_in_buffer = buffer.capacity;
+}
+
+// Called by libjpeg when the buffer is full: double it.
+boolean growEncodedBuffer(j_compress_ptr compressor)
+{
+    EncodedBuffer& buffer = encodedBufferOf(compressor);
+    const size_t used = buffer.capacity;
+    auto* grown = static_cast<uint8_t*>(std::realloc(buffer.bytes, used * 2));
+    if (grown == nullptr)
+        ERREXIT1(compressor, JERR_OUT_OF_MEMORY, 1);
+    buffer.bytes = grown;
+    buffer.capacity = used * 2;
+    buffer.manager.next_output_byte = buffer.bytes + used;
+    buffer.manager.free_in_buffer = buffer.capacity - used;
+    return TRUE;
+}
+
+void endEncodedBuffer(j_compress_ptr compressor)
+{
+    EncodedBuffer& buffer = encodedBufferOf(compressor);
+    buffer.size = buffer.capacity - buffer.manager.free_in_buffer;
+}
+
 } // namespace
 
 JpegCodec::JpegCodec()
 {
     std::memset(&decompressor_, 0, sizeof decompressor_);
     std::memset(&compressor_, 0, sizeof compressor_);
+    std::memset(&encoded_, 0, sizeof encoded_);
 }
 
 JpegCodec::~JpegCodec()
@@ -46,8 +90,10 @@ int JpegCodec::close()
         jpeg_destroy_decompress(&decompressor_);
     else if (compressing_)
         jpeg_destroy_compress(&compressor_);
+    std::free(encoded_.bytes);
     std::memset(&decompressor_, 0, sizeof decompressor_);
     std::memset(&compressor_, 0, sizeof compressor_);
+    std::memset(&encoded_, 0, sizeof encoded_);
     decompressing_ = false;
     compressing_ = false;
     progress_ = nullptr;
@@ -142,18 +188,18 @@ int JpegCodec::decode()
     return decoded ? 1 : 0;
 }
 
-bool JpegCodec::compressRows(const char* destinationPath, const PixelImage& image, int quality,
-                             int colour, int optimise, int smoothing)
+bool JpegCodec::compressRows(const PixelImage& image, int quality, int colour, int optimise,
+                             int smoothing, DecodedRows* rows)
 {
     compressor_.err = armTrap(trap_);
     if (setjmp(trap_.jumpTarget))
         return false;
     jpeg_create_compress(&compressor_);
     compressing_ = true;
-    file_ = std::fopen(destinationPath, "wb");
-    if (file_ == nullptr)
-        return false;
-    jpeg_stdio_dest(&compressor_, file_);
+    encoded_.manager.init_destination = startEncodedBuffer;
+    encoded_.manager.empty_output_buffer = growEncodedBuffer;
+    encoded_.manager.term_destination = endEncodedBuffer;
+    compressor_.dest = &encoded_.manager;
     compressor_.image_width = static_cast<JDIMENSION>(image.width());
     compressor_.image_height = static_cast<JDIMENSION>(image.height());
     width_ = image.width();
@@ -169,18 +215,20 @@ bool JpegCodec::compressRows(const char* destinationPath, const PixelImage& imag
     jpeg_start_compress(&compressor_, TRUE);
 
     // libjpeg takes 24-bit RGB or 8-bit gray rows; anything else is
-    // converted once, whole.
-    const PixelImage* rows = &image;
+    // converted once, whole, after the decode has ended.
+    const PixelImage* source = &image;
     const bool fedDirectly = inColour ? image.bitsPerPixel() == 24
                                       : image.bitsPerPixel() == 8 && image.paletteSize() == 0;
     if (!fedDirectly) {
-        if (!image.convertTo(converted_, inColour ? 24 : 8, 0))
+        if ((rows != nullptr && !rows->waitForEnd()) || !image.convertTo(converted_, inColour ? 24 : 8, 0))
             return false;
-        rows = &converted_;
+        source = &converted_;
     }
     while (compressor_.next_scanline < compressor_.image_height) {
         const auto y = static_cast<int32_t>(compressor_.next_scanline);
-        JSAMPROW row = rows->row(y);
+        if (rows != nullptr && !rows->waitForRow(y))
+            return false;
+        JSAMPROW row = source->row(y);
         jpeg_write_scanlines(&compressor_, &row, 1);
         reportProgress(kProgressEncoding, y);
     }
@@ -188,15 +236,29 @@ bool JpegCodec::compressRows(const char* destinationPath, const PixelImage& imag
     return true;
 }
 
+bool JpegCodec::saveEncoded(const char* destinationPath)
+{
+    file_ = std::fopen(destinationPath, "wb");
+    if (file_ == nullptr)
+        return false;
+    const bool written = std::fwrite(encoded_.bytes, 1, encoded_.size, file_) == encoded_.size;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return written && closed;
+}
+
 int JpegCodec::write(const char* destinationPath, const PixelImage& image, int quality, int colour,
-                     int optimise, int smoothing, ProgressCallback progress)
+                     int optimise, int smoothing, ProgressCallback progress, DecodedRows* rows)
 {
     close();
     if (destinationPath == nullptr || quality < 1 || quality > 100 || smoothing < 0 ||
         smoothing > 100 || image.width() < 1 || image.height() < 1)
         return 0;
     progress_ = progress;
-    const bool written = compressRows(destinationPath, image, quality, colour, optimise, smoothing);
+    // A reader can still fail after its last row (a damaged chunk after the
+    // picture data); the destination is touched only once it has succeeded.
+    const bool written = compressRows(image, quality, colour, optimise, smoothing, rows) &&
+                         (rows == nullptr || rows->waitForEnd()) && saveEncoded(destinationPath);
     reportProgress(kProgressEncoding, height_ - 1);
     close();
     return written ? 1 : 0;

@@ -6,6 +6,8 @@
 #include "pixel_image.h"
 #include "progress.h"
 
+#include <cstddef>
+
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -15,6 +17,17 @@
 struct JpegErrorTrap {
     jpeg_error_mgr manager;
     jmp_buf jumpTarget;
+};
+
+class DecodedRows;
+
+// Collects the compressed stream on the heap, so that the destination file is
+// created only once the whole picture has been read and encoded.
+struct EncodedBuffer {
+    jpeg_destination_mgr manager;
+    uint8_t* bytes;
+    size_t capacity;
+    size_t size;
 };
 
 class JpegCodec {
@@ -31,9 +44,12 @@ public:
     int decode();
 
     // Writes `image` (any depth) to `destinationPath`. colour == 1 writes three
-    // components, anything else one gray component. Always ends closed.
+    // components, anything else one gray component. With `rows`, `image` is
+    // still being decoded on another thread: each row is encoded once the
+    // reader has finished it, and nothing is written unless the decode
+    // succeeds. Always ends closed.
     int write(const char* destinationPath, const PixelImage& image, int quality, int colour,
-              int optimise, int smoothing, ProgressCallback progress);
+              int optimise, int smoothing, ProgressCallback progress, DecodedRows* rows = nullptr);
 
     // Closes the file, destroys the libjpeg state and resets. Always 1.
     int close();
@@ -43,8 +59,9 @@ private:
 
     bool startDecompressor();
     bool readRows();
-    bool compressRows(const char* destinationPath, const PixelImage& image, int quality,
-                      int colour, int optimise, int smoothing);
+    bool compressRows(const PixelImage& image, int quality, int colour, int optimise,
+                      int smoothing, DecodedRows* rows);
+    bool saveEncoded(const char* destinationPath);
     void reportProgress(int32_t phase, int32_t row) const;
 
     ProgressCallback progress_ = nullptr;
@@ -54,6 +71,7 @@ private:
     jpeg_decompress_struct decompressor_;
     jpeg_compress_struct compressor_;
     JpegErrorTrap trap_;
+    EncodedBuffer encoded_;
     ColourKind colourKind_ = ColourKind::none;
     int32_t width_ = 0;
     int32_t height_ = 0;

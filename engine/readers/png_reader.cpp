@@ -50,8 +50,7 @@ bool PngReader::readHeader()
         return false;
     png_set_read_fn(png_, file_.get(), readPngData);
     png_read_info(png_, info_);
-    int interlaceType = 0;
-    png_get_IHDR(png_, info_, &width_, &height_, &bitDepth_, &colourType_, &interlaceType,
+    png_get_IHDR(png_, info_, &width_, &height_, &bitDepth_, &colourType_, &interlaceType_,
                  nullptr, nullptr);
     if (bitDepth_ > 8)
         return false;
@@ -156,6 +155,7 @@ int PngReader::close()
     height_ = 0;
     bitDepth_ = 0;
     colourType_ = 0;
+    interlaceType_ = PNG_INTERLACE_NONE;
     kind_ = Kind::gray;
     bitsPerPixel_ = 0;
     paletteSize_ = 0;

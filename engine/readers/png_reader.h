@@ -36,6 +36,9 @@ public:
     int decode();
     // Destroys the libpng state and closes the file. Always 1; repeatable.
     int close();
+    // Each pass of an interlaced file revisits every row; only a plain file
+    // has its rows final as they are reported.
+    bool rowsFinalInOrder() const { return interlaceType_ == PNG_INTERLACE_NONE; }
 
 private:
     enum class Kind { gray, palette, rgb, rgba };
@@ -53,6 +56,7 @@ private:
     png_uint_32 height_ = 0;
     int bitDepth_ = 0;
     int colourType_ = 0;
+    int interlaceType_ = PNG_INTERLACE_NONE;
     Kind kind_ = Kind::gray;
     uint32_t bitsPerPixel_ = 0;
     int32_t paletteSize_ = 0;

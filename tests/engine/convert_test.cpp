@@ -1,4 +1,5 @@
 #include "convert.h"
+#include "format_fixtures.h"
 #include "image_fixtures.h"
 #include "temp_folder.h"
 
@@ -96,6 +97,44 @@ TEST_F(ConvertTest, UnreadableSourcesAnswerMinusThreeAndLeaveTheDestinationAlone
     for (const std::string& path : {text, fakeJpeg, empty, temp_.path()}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(ConvertToJpeg(path.c_str(), out.c_str(), 0, 70, 1, 10), kSourceUnreadable);
+        EXPECT_EQ(readFileBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    }
+}
+
+// The writer encodes rows while the reader is still decoding later ones; a
+// reader that fails after some rows, or after the last one, must still leave
+// the destination as it was.
+TEST_F(ConvertTest, DecodeFailuresAfterSomeRowsLeaveTheDestinationUntouched)
+{
+    const TestPicture picture = makeGradientPicture(64, 48);
+    const auto cut = [](std::vector<uint8_t> bytes, size_t keep) {
+        bytes.resize(keep);
+        return bytes;
+    };
+    const std::vector<uint8_t> topDownBmp = makeBmp(picture, {.topDown = true});
+    const std::vector<uint8_t> bottomUpBmp = makeBmp(picture);
+    const std::vector<uint8_t> png = makePng(picture);
+    const std::vector<uint8_t> interlacedPng = makePng(picture, {.interlaced = true});
+    std::vector<uint8_t> badEndPng = png;
+    badEndPng.back() ^= 0xFF; // the CRC of IEND, after every row has been read
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"top-down bmp cut in half", cut(topDownBmp, topDownBmp.size() / 2)},
+        {"bottom-up bmp cut in half", cut(bottomUpBmp, bottomUpBmp.size() / 2)},
+        {"png cut in its data", cut(png, png.size() * 2 / 3)},
+        {"interlaced png cut in its data", cut(interlacedPng, interlacedPng.size() * 2 / 3)},
+        {"png with a damaged end chunk", badEndPng},
+    };
+    const std::string source = temp_.file("source"), out = temp_.file("out.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(source, c.bytes);
+        writeFileBytes(out, {'o', 'l', 'd'});
+        EXPECT_EQ(ConvertToJpeg(source.c_str(), out.c_str(), 0, 70, 1, 10), kSourceUnreadable);
         EXPECT_EQ(readFileBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
     }
 }

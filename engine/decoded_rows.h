@@ -1,0 +1,33 @@
+// Hand-over between a reader decoding on one thread and the JPEG writer
+// encoding on another: the writer takes each row as soon as the reader has
+// finished it, so decoding and encoding overlap.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class DecodedRows {
+public:
+    // `rowsFinalInOrder`: a report for row r means rows 0 to r hold their
+    // final pixels. Readers that fill rows in another order (bottom-up
+    // bitmaps, interlaced PNG) release nothing before the decode has ended.
+    explicit DecodedRows(bool rowsFinalInOrder) : rowsFinalInOrder_(rowsFinalInOrder) {}
+
+    // Called by the reader's thread as rows are done, then once at the end.
+    void rowDone(int32_t row);
+    void finish(bool decoded);
+
+    // Blocks until `row` may be read. False when the decode ended without it.
+    bool waitForRow(int32_t row);
+    // Blocks until the decode has ended; its verdict.
+    bool waitForEnd();
+
+private:
+    const bool rowsFinalInOrder_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int32_t rowsReady_ = 0;
+    bool ended_ = false;
+    bool decoded_ = false;
+};
