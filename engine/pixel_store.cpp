@@ -52,15 +52,16 @@ bool PixelStore::create(size_t size, const char* prefix)
         release();
         return false;
     }
-    // Prefaulting the whole block costs one pass here and saves a page fault
-    // per page in every reader's inner loop.
-    void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file_, 0);
+    void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_, 0);
     if (view == MAP_FAILED) {
         release();
         return false;
     }
     data_ = static_cast<uint8_t*>(view);
     size_ = size;
+    // Prefault the block writable in one pass instead of taking a fault per
+    // page in the reader's inner loop. Kernels without it simply fault later.
+    madvise(view, size, MADV_POPULATE_WRITE);
     return true;
 }
 
