@@ -68,6 +68,13 @@ bool TiffReader::readPicture()
     if (!reusable && !target.allocate(width, height, 24, 0))
         return false;
 
+    // With stop-on-error off, libtiff's RGBA reader reports success for a
+    // scheme it has no decoder for and leaves the raster undecoded.
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsCODECConfigured(compression))
+        return false;
+
     // One packed 32-bit value a pixel, in a file-backed block rather than on
     // the heap; a page-aligned mapping suits uint32_t access.
     if (height_ > SIZE_MAX / sizeof(uint32_t) / width_)

@@ -65,6 +65,12 @@ std::vector<uint8_t> paletteOf(const PixelImage& image)
     return colours;
 }
 
+void PrintTo(const ProgressReport& report, std::ostream* out)
+{
+    *out << "(phase " << report.phase << ", " << report.percent << "%, row " << report.row
+         << ", " << report.reserved << ")";
+}
+
 std::vector<ProgressReport>& progressReports()
 {
     static std::vector<ProgressReport> reports;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 // 8-bit gray gives 1 channel, 24 bits 3, 32 bits 4 (alpha first, as stored);
@@ -28,6 +29,7 @@ struct ProgressReport {
     int32_t reserved;
     bool operator==(const ProgressReport&) const = default;
 };
+void PrintTo(const ProgressReport& report, std::ostream* out);
 
 // A ProgressCallback that appends to progressReports().
 void recordProgress(int32_t phase, int32_t percent, int32_t row, int32_t reserved);
