@@ -435,7 +435,7 @@ void writeTiff(const std::string& path, const std::vector<TestPicture>& pages,
     TIFFClose(tiff);
 }
 
-void setTiffCompressionTag(std::vector<uint8_t>& tiff, uint16_t scheme)
+void setTiffTag(std::vector<uint8_t>& tiff, uint16_t tag, uint32_t value)
 {
     ASSERT_GE(tiff.size(), 8u);
     ASSERT_EQ(tiff[0], 'I') << "little-endian TIFF expected";
@@ -445,10 +445,14 @@ void setTiffCompressionTag(std::vector<uint8_t>& tiff, uint16_t scheme)
     for (uint16_t i = 0; i < entries; ++i) {
         const size_t entry = directory + 2 + size_t{12} * i;
         ASSERT_LE(entry + 12, tiff.size());
-        if ((tiff[entry] | (tiff[entry + 1] << 8)) == TIFFTAG_COMPRESSION) {
-            putLe16(tiff, entry + 8, scheme);
-            return;
-        }
+        if ((tiff[entry] | (tiff[entry + 1] << 8)) != tag)
+            continue;
+        const uint16_t type = static_cast<uint16_t>(tiff[entry + 2] | (tiff[entry + 3] << 8));
+        if (type == TIFF_SHORT)
+            putLe16(tiff, entry + 8, static_cast<uint16_t>(value));
+        else
+            putLe32(tiff, entry + 8, value);
+        return;
     }
-    FAIL() << "no compression tag";
+    FAIL() << "no tag " << tag;
 }

@@ -115,6 +115,7 @@ struct TiffFixtureOptions {
 // indices, or bilevel where 128 and above is white).
 void writeTiff(const std::string& path, const std::vector<TestPicture>& pages,
                const TiffFixtureOptions& options = {});
-// Rewrites the compression tag of the first page of a little-endian TIFF,
-// for schemes that libtiff cannot write.
-void setTiffCompressionTag(std::vector<uint8_t>& tiff, uint16_t scheme);
+// Rewrites a SHORT or LONG tag of the first page of a little-endian TIFF,
+// for values libtiff would not write (unknown schemes, sizes that do not
+// match the data).
+void setTiffTag(std::vector<uint8_t>& tiff, uint16_t tag, uint32_t value);

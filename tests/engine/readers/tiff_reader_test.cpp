@@ -122,7 +122,7 @@ TEST_F(TiffReaderTest, AnUnknownCompressionSchemeOpensButFailsDecode)
 {
     writeTiff(path(), {makeGradientPicture(8, 8)}, {});
     std::vector<uint8_t> bytes = readFileBytes(path());
-    setTiffCompressionTag(bytes, 40000);
+    setTiffTag(bytes, TIFFTAG_COMPRESSION, 40000);
     writeFileBytes(path(), bytes);
     progressReports().clear();
     ASSERT_EQ(open(recordProgress), 1);
