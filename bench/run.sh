@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Measures velmora-convert against a floor program that does the same
+# conversion on the bare libraries, and against djpeg | cjpeg, vips and
+# ImageMagick where they are installed. Every program converts the same
+# made-up photographs (6000x4000 and 1600x1200, as JPEG q92, PNG, 24-bit BMP
+# and LZW TIFF) at quality 70; the figures are medians over RUNS runs, taken
+# in turns, one command at a time.
+#
+#   bash bench/run.sh [RUNS]        RUNS: at least 5, default 5
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+if ! [[ $runs =~ ^[0-9]+$ ]] || ((runs < 5)); then
+  echo "bench: RUNS must be a number of at least 5" >&2; exit 2
+fi
+
+bash tools/setup.sh
+peers=(libvips-tools imagemagick libjpeg-turbo-progs)
+missing=()
+for package in "${peers[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  as_root=()
+  [[ $(id -u) -ne 0 ]] && as_root=(sudo)
+  echo "bench: installing ${missing[*]}"
+  { "${as_root[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive \
+      "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; } >/dev/null ||
+    echo "bench: could not install ${missing[*]}; measuring without them" >&2
+fi
+
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCH=ON \
+  -DVELMORA_BUILD_APP=OFF -DVELMORA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target velmora-convert velmora-sample floor_convert measure \
+  >/dev/null
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# ImageMagick 7 calls itself magick; Debian's 6 installs convert.
+imagemagick=
+for candidate in /usr/bin/magick /usr/bin/convert; do
+  [[ -x $candidate ]] && { imagemagick=$candidate; break; }
+done
+
+# Sets `command` to the command line with which program $1 converts $2 to $3.
+command_for() {
+  case $1 in
+    floor) command=("$build/bench/floor_convert" "$2" "$3") ;;
+    velmora-convert) command=("$build/tools/velmora-convert" -q 70 -s 10 -f -o "$3" "$2") ;;
+    djpeg+cjpeg) command=(sh -c 'djpeg "$1" | cjpeg -quality 70 -optimize -smooth 10 >"$2"' sh "$2" "$3") ;;
+    vips) command=(vips copy "$2" "$3[Q=70,optimize_coding]") ;;
+    imagemagick) command=("$imagemagick" "$2" -quality 70 "$3") ;;
+  esac
+}
+
+programs_for() { # picture file -> the programs that take it
+  local list=(floor velmora-convert)
+  [[ $1 == *.jpg ]] && command -v djpeg >/dev/null && command -v cjpeg >/dev/null && list+=(djpeg+cjpeg)
+  command -v vips >/dev/null && list+=(vips)
+  [[ -n $imagemagick ]] && list+=(imagemagick)
+  echo "${list[@]}"
+}
+
+median() { # numbers on stdin -> their median
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+load() { cut -d' ' -f1 /proc/loadavg; }
+echo "bench: $(nproc) cores ($cpu), $runs runs each, medians; temporary folder ${TMPDIR:-/tmp}"
+echo "bench: load average $(load) at the start (other busy programs make wall times noisy)"
+printf '\n%-17s %-16s %8s %6s %8s %6s %9s %6s %9s\n' picture program "wall s" "xfloor" "CPU s" "xfloor" "peak MiB" "xfloor" "out KiB"
+
+for size in 6000x4000 1600x1200; do
+  for format in jpg png bmp tif; do
+    picture=$scratch/sample-$size.$format
+    "$build/tools/velmora-sample" "${size%x*}" "${size#*x}" "$picture"
+    read -r -a programs <<<"$(programs_for "$picture")"
+    # One unmeasured round first, so that every program starts from a warm cache.
+    for round in $(seq 0 "$runs"); do
+      for program in "${programs[@]}"; do
+        output=$scratch/out-$program.jpg
+        rm -f "$output"
+        command_for "$program" "$picture" "$output"
+        record=$scratch/$program.txt
+        ((round == 0)) && record=/dev/null
+        "$build/bench/measure" "$record" "${command[@]}" >/dev/null 2>>"$scratch/errors.txt"
+      done
+    done
+    label="$size ${format^^}"
+    for program in "${programs[@]}"; do
+      record=$scratch/$program.txt
+      if awk '$4 != 0 { bad = 1 } END { exit !bad }' "$record"; then
+        printf '%-17s %-16s %s\n' "$label" "$program" "failed (exit $(awk '$4 != 0 { print $4; exit }' "$record"))"
+      else
+        wall=$(awk '{ print $1 }' "$record" | median)
+        cpu_time=$(awk '{ print $2 }' "$record" | median)
+        peak=$(awk '{ print $3 / 1024 }' "$record" | median)
+        [[ $program == floor ]] && { floor_wall=$wall; floor_cpu=$cpu_time; floor_peak=$peak; }
+        out=$(($(stat -c %s "$scratch/out-$program.jpg") / 1024))
+        awk -v l="$label" -v p="$program" -v w="$wall" -v c="$cpu_time" -v m="$peak" -v o="$out" \
+            -v fw="$floor_wall" -v fc="$floor_cpu" -v fm="$floor_peak" \
+          'BEGIN { printf "%-17s %-16s %8.3f %6.2f %8.3f %6.2f %9.1f %6.2f %9d\n", l, p, w, w / fw, c, c / fc, m, m / fm, o }'
+      fi
+      rm -f "$record"
+    done
+    if cmp -s "$scratch/out-floor.jpg" "$scratch/out-velmora-convert.jpg"; then
+      echo "                  (velmora-convert wrote the same bytes as the floor)"
+    fi
+    rm -f "$picture" "$scratch"/out-*.jpg
+  done
+done
+echo; echo "bench: load average $(load) at the end"
+if [[ -s $scratch/errors.txt ]]; then
+  echo; echo "messages from the programs:"; sort -u "$scratch/errors.txt" | head -20
+fi
