@@ -1,0 +1,255 @@
+// Saving a copy and opening the viewer, with the dialog, the message boxes
+// and the viewer launch replaced by recorders; the conversion and the file
+// writing underneath are real.
+#include "app_state.h"
+#include "app_test_support.h"
+#include "main_window.h"
+#include "picture_box.h"
+#include "save_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+// Stands in for the user and the desktop.
+struct DesktopRecorder {
+    QList<SaveDialogSettings> dialogs;
+    std::function<QString()> answer = [] { return QString(); };
+    QList<Message> messages;
+    QStringList viewed;
+
+    DesktopSeams seams()
+    {
+        return {[this](const SaveDialogSettings& settings) {
+                    dialogs << settings;
+                    return answer();
+                },
+                [this](QMessageBox::Icon icon, const QString& text) {
+                    messages << Message{icon, text};
+                },
+                [this](const QString& path) { viewed << path; }};
+    }
+};
+
+} // namespace
+
+class SaveViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void saveCopy_data();
+    void saveCopy();
+    void saveDialogStartsFromTheSource_data();
+    void saveDialogStartsFromTheSource();
+    void saveTakesAResultThatArrivedWhileTheDialogWasOpen();
+    void doubleClickOpensTheShownOutput();
+    void emptyPreviewDoesNothing_data();
+    void emptyPreviewDoesNothing();
+
+private:
+    void compressSource();
+
+    PrivateTmpdir tmpdir_;
+    std::unique_ptr<QTemporaryDir> files_;
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<MainWindow> window_;
+    DesktopRecorder desktop_;
+    QString source_;
+};
+
+void SaveViewTest::initTestCase()
+{
+    QVERIFY(tmpdir_.isValid());
+}
+
+void SaveViewTest::init()
+{
+    files_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(files_->isValid());
+    QVERIFY(QDir(files_->path()).mkdir(QStringLiteral("照片")));
+    source_ = files_->filePath(QStringLiteral("照片/旅行.jpg"));
+    QVERIFY(writeJpegFixture(source_, QSize(40, 30)));
+    desktop_ = DesktopRecorder();
+    state_ = std::make_unique<AppState>();
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->desktop = desktop_.seams();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void SaveViewTest::cleanup()
+{
+    QVERIFY(waitForCompression(*window_));
+    window_.reset();
+    QCOMPARE(tmpdir_.pixelStoreFiles(), QStringList());
+    const QStringList outputs = tmpdir_.stampJpegs();
+    QVERIFY(outputs.size() <= 1);
+    if (!outputs.isEmpty()) {
+        QCOMPARE(tmpdir_.path() + outputs.front(), state_->outputPath());
+        QVERIFY(QFile::remove(state_->outputPath()));
+    }
+    files_.reset();
+    state_.reset();
+    QCOMPARE(tmpdir_.entries(), QStringList());
+}
+
+void SaveViewTest::compressSource()
+{
+    state_->setSourcePath(source_);
+    window_->startCompressionJob();
+    QVERIFY(waitForCompression(*window_));
+    QVERIFY(window_->图片框1->pictureSize() > 0);
+}
+
+void SaveViewTest::saveCopy_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the files folder; empty cancels
+    QTest::addColumn<QByteArray>("before"); // what the target held, if anything
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("new name") << "copy.jpg" << QByteArray() << true;
+    QTest::newRow("replaces an existing file") << "old.jpg" << QByteArray("old bytes") << true;
+    QTest::newRow("over the source itself") << "照片/旅行.jpg" << QByteArray() << true;
+    QTest::newRow("folder does not exist") << "missing/copy.jpg" << QByteArray() << false;
+    QTest::newRow("cancelled") << "" << QByteArray() << false;
+}
+
+void SaveViewTest::saveCopy()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, before);
+    QFETCH(bool, saved);
+    compressSource();
+    const QString chosen = target.isEmpty() ? QString() : files_->filePath(target);
+    if (!before.isEmpty()) {
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    desktop_.answer = [chosen] { return chosen; };
+
+    QTest::mouseClick(window_->按钮1, Qt::LeftButton);
+
+    QCOMPARE(desktop_.dialogs.size(), 1);
+    const QByteArray preview = window_->图片框1->picture();
+    if (saved) {
+        QCOMPARE(readFileBytes(chosen), preview);
+        QCOMPARE(desktop_.messages.size(), 1);
+        QCOMPARE(desktop_.messages[0].text, QStringLiteral("保存成功"));
+        QCOMPARE(desktop_.messages[0].icon, QMessageBox::Information);
+    } else if (target.isEmpty()) {
+        QCOMPARE(desktop_.messages.size(), 0);
+    } else {
+        QVERIFY(!QFile::exists(chosen));
+        QCOMPARE(desktop_.messages.size(), 1);
+        QCOMPARE(desktop_.messages[0].text, QStringLiteral("保存失败"));
+        QCOMPARE(desktop_.messages[0].icon, QMessageBox::Critical);
+    }
+    // Saving neither compresses nor changes what is shown.
+    QVERIFY(!window_->isCompressing());
+    QCOMPARE(QFile::exists(window_->shownOutputPath()), true);
+}
+
+void SaveViewTest::saveDialogStartsFromTheSource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("Chinese names") << "/home/u/照片/旅行.png" << "/home/u/照片/" << "旅行"
+                                   << "png";
+    QTest::newRow("bare file name") << "旅行.png" << "" << "旅行" << "png";
+    QTest::newRow("no extension") << "/d/a.b/photo" << "/d/a.b/" << "photo" << "";
+    QTest::newRow("two files dropped")
+        << "/d/a.jpg\r\n/d/b.jpg\r\n" << "/d/a.jpg\r\n/d/" << "b" << "jpg\r\n";
+    QTest::newRow("empty") << "" << "" << "" << "";
+}
+
+void SaveViewTest::saveDialogStartsFromTheSource()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, folder);
+    QFETCH(QString, fileName);
+    QFETCH(QString, suffix);
+    compressSource();
+    // The source changes without a new job; the dialog reads it when opened.
+    state_->setSourcePath(source);
+    QTest::mouseClick(window_->按钮1, Qt::LeftButton);
+    QCOMPARE(desktop_.dialogs.size(), 1);
+    QCOMPARE(desktop_.dialogs[0].folder, folder);
+    QCOMPARE(desktop_.dialogs[0].fileName, fileName);
+    QCOMPARE(desktop_.dialogs[0].defaultSuffix, suffix);
+    QCOMPARE(desktop_.messages.size(), 0);
+}
+
+void SaveViewTest::saveTakesAResultThatArrivedWhileTheDialogWasOpen()
+{
+    compressSource();
+    const QByteArray first = window_->图片框1->picture();
+    const QString chosen = files_->filePath(QStringLiteral("copy.jpg"));
+    desktop_.answer = [this, chosen] {
+        window_->编辑框1->setText(QStringLiteral("20"));
+        waitForCompression(*window_);
+        return chosen;
+    };
+    QTest::mouseClick(window_->按钮1, Qt::LeftButton);
+
+    const QByteArray newer = window_->图片框1->picture();
+    QVERIFY(newer != first);
+    QCOMPARE(readFileBytes(chosen), newer);
+    QCOMPARE(desktop_.messages.size(), 1);
+    QCOMPARE(desktop_.messages[0].text, QStringLiteral("保存成功"));
+}
+
+void SaveViewTest::doubleClickOpensTheShownOutput()
+{
+    compressSource();
+    QTest::mouseDClick(window_->图片框1, Qt::LeftButton);
+    QCOMPARE(desktop_.viewed, QStringList{state_->outputPath()});
+    QVERIFY(QFile::exists(desktop_.viewed.front()));
+    QVERIFY(!window_->isCompressing());
+}
+
+void SaveViewTest::emptyPreviewDoesNothing_data()
+{
+    QTest::addColumn<bool>("failedJobFirst");
+    QTest::newRow("no job yet") << false;
+    QTest::newRow("after a failed job") << true;
+}
+
+void SaveViewTest::emptyPreviewDoesNothing()
+{
+    QFETCH(bool, failedJobFirst);
+    if (failedJobFirst) {
+        compressSource();
+        window_->编辑框1->setText(QStringLiteral("abc"));
+        QVERIFY(waitForCompression(*window_));
+    }
+    QCOMPARE(window_->图片框1->pictureSize(), 0);
+    desktop_.answer = [this] { return files_->filePath(QStringLiteral("copy.jpg")); };
+
+    QTest::mouseClick(window_->按钮1, Qt::LeftButton);
+    QTest::mouseDClick(window_->图片框1, Qt::LeftButton);
+
+    QCOMPARE(desktop_.dialogs.size(), 0);
+    QCOMPARE(desktop_.messages.size(), 0);
+    QCOMPARE(desktop_.viewed, QStringList());
+    QVERIFY(!QFile::exists(files_->filePath(QStringLiteral("copy.jpg"))));
+}
+
+QTEST_MAIN(SaveViewTest)
+#include "save_view_test.moc"
