@@ -223,8 +223,8 @@ TEST_F(PcxReaderTest, HeadersItDoesNotDecodeAreRefusedAtOpen)
 
 TEST_F(PcxReaderTest, MissingOrShortDataFailsDecodeWithoutAFinalReport)
 {
-    std::vector<uint8_t> cutRgb = makePcx(makeGradientPicture(8, 3));
-    cutRgb.resize(cutRgb.size() - 5);
+    const std::vector<uint8_t> rgb = makePcx(makeGradientPicture(8, 3));
+    const std::vector<uint8_t> cutRgb(rgb.begin(), rgb.end() - 5);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
