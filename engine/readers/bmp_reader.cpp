@@ -1,6 +1,7 @@
 #include "bmp_reader.h"
 
 #include "file_util.h"
+#include "reader_target.h"
 
 #include <algorithm>
 #include <new>
@@ -86,23 +87,18 @@ int BmpReader::decode()
     if (!file_)
         return 0;
     const bool decoded = readRows();
-    const int32_t rows = static_cast<int32_t>(std::min<uint32_t>(height_, INT32_MAX));
-    reportRowProgress(progress_, kProgressDecoding, rows - 1, rows);
+    reportLastRow(progress_, height_);
     close();
     return decoded ? 1 : 0;
 }
 
 bool BmpReader::readRows()
 {
-    if (width_ > INT32_MAX || height_ > INT32_MAX)
-        return false;
-    const int32_t width = static_cast<int32_t>(width_);
-    const int32_t height = static_cast<int32_t>(height_);
     PixelImage& target = *target_;
-    const bool reusable =
-        target.bitsPerPixel() == 24 && target.width() == width && target.height() == height;
-    if (!reusable && !target.allocate(width, height, 24, 0))
+    if (!prepareTarget(target, width_, height_, 24, 0))
         return false;
+    const int32_t width = target.width();
+    const int32_t height = target.height();
 
     // Rows are padded to whole 32-bit words; allocate succeeded, so
     // width * 3 fits in 31 bits and the stored length cannot overflow.

@@ -2,6 +2,7 @@
 
 #include "file_util.h"
 #include "pixel_store.h"
+#include "reader_target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,7 @@ int PcdReader::decode()
     if (!file_)
         return 0;
     const bool decoded = decodeRows();
-    reportRowProgress(progress_, kProgressDecoding, height_ - 1, height_);
+    reportLastRow(progress_, height_);
     close();
     return decoded ? 1 : 0;
 }

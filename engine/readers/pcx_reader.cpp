@@ -2,6 +2,7 @@
 
 #include "file_util.h"
 #include "pixel_store.h"
+#include "reader_target.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,7 +79,7 @@ int PcxReader::decode()
         return 0;
     const bool decoded = decodeRows();
     if (decoded)
-        reportRowProgress(progress_, kProgressDecoding, height_ - 1, height_);
+        reportLastRow(progress_, height_);
     close();
     return decoded ? 1 : 0;
 }

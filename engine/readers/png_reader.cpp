@@ -1,5 +1,7 @@
 #include "png_reader.h"
 
+#include "reader_target.h"
+
 #include <csetjmp>
 #include <cstdio>
 
@@ -85,8 +87,7 @@ int PngReader::decode()
     if (png_ == nullptr)
         return 0;
     const bool decoded = readRows();
-    const int32_t rows = static_cast<int32_t>(height_);
-    reportRowProgress(progress_, kProgressDecoding, rows - 1, rows);
+    reportLastRow(progress_, height_);
     close();
     return decoded ? 1 : 0;
 }
@@ -95,15 +96,10 @@ bool PngReader::readRows()
 {
     if (setjmp(png_jmpbuf(png_)))
         return false;
-    // libpng keeps sizes below 2^31.
-    const int32_t width = static_cast<int32_t>(width_);
-    const int32_t height = static_cast<int32_t>(height_);
     PixelImage& target = *target_;
-    const bool reusable = target.bitsPerPixel() == bitsPerPixel_ &&
-                          target.paletteSize() == paletteSize_ && target.width() == width &&
-                          target.height() == height;
-    if (!reusable && !target.allocate(width, height, bitsPerPixel_, paletteSize_))
+    if (!prepareTarget(target, width_, height_, bitsPerPixel_, paletteSize_))
         return false;
+    const int32_t height = target.height();
 
     if (kind_ == Kind::palette) {
         // The file's own colours: copied before gamma correction is set up.

@@ -1,8 +1,8 @@
 #include "tiff_reader.h"
 
 #include "pixel_store.h"
+#include "reader_target.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <mutex>
@@ -50,23 +50,18 @@ int TiffReader::decode()
     if (tiff_ == nullptr)
         return 0;
     const bool decoded = readPicture();
-    const int32_t rows = static_cast<int32_t>(std::min<uint32_t>(height_, INT32_MAX));
-    reportRowProgress(progress_, kProgressDecoding, rows - 1, rows);
+    reportLastRow(progress_, height_);
     close();
     return decoded ? 1 : 0;
 }
 
 bool TiffReader::readPicture()
 {
-    if (width_ > INT32_MAX || height_ > INT32_MAX)
-        return false;
-    const int32_t width = static_cast<int32_t>(width_);
-    const int32_t height = static_cast<int32_t>(height_);
     PixelImage& target = *target_;
-    const bool reusable =
-        target.bitsPerPixel() == 24 && target.width() == width && target.height() == height;
-    if (!reusable && !target.allocate(width, height, 24, 0))
+    if (!prepareTarget(target, width_, height_, 24, 0))
         return false;
+    const int32_t width = target.width();
+    const int32_t height = target.height();
 
     // With stop-on-error off, libtiff's RGBA reader reports success for a
     // scheme it has no decoder for and leaves the raster undecoded.

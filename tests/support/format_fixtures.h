@@ -15,6 +15,15 @@
 void putLe16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value);
 void putLe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);
 
+// A copy of `bytes` with `change` (a callable taking the vector) applied:
+// tables of damaged files are built from one good file.
+template <typename Change>
+std::vector<uint8_t> patchedCopy(std::vector<uint8_t> bytes, Change change)
+{
+    change(bytes);
+    return bytes;
+}
+
 // ---- BMP ---------------------------------------------------------------
 
 struct BmpFixtureOptions {

@@ -57,11 +57,7 @@ TEST_F(BmpReaderTest, FilesItDoesNotDecodeAreRefusedAtOpen)
 {
     const TestPicture picture = makeGradientPicture(4, 3);
     const std::vector<uint8_t> good = makeBmp(picture);
-    auto patched = [&](auto change) {
-        std::vector<uint8_t> bytes = good;
-        change(bytes);
-        return bytes;
-    };
+    auto patched = [&](auto change) { return patchedCopy(good, change); };
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;

@@ -238,11 +238,7 @@ TEST_F(PngReaderTest, DamagedFilesFailQuietly)
     const size_t idat = findPngChunk(good, "IDAT");
     const size_t iend = findPngChunk(good, "IEND");
     ASSERT_GT(idat, 0u);
-    auto patched = [&](auto change) {
-        std::vector<uint8_t> bytes = good;
-        change(bytes);
-        return bytes;
-    };
+    auto patched = [&](auto change) { return patchedCopy(good, change); };
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
