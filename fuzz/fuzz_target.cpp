@@ -25,8 +25,8 @@ void fail(const char* what)
     std::abort();
 }
 
-// Each binary uses one runner; the ones it does not pick are not unused code.
-// The progress contract holds for any input, damaged or not.
+// Each binary calls one of the runners below; [[maybe_unused]] keeps the
+// others quiet there. The progress contract holds for any input, damaged or not.
 [[maybe_unused]] void checkProgress(int32_t phase, int32_t percent, int32_t row, int32_t reserved)
 {
     if (phase != kProgressDecoding || percent < 0 || percent > 100 || row < 0 || reserved != 0)
@@ -52,7 +52,15 @@ void runReader(const std::string& path, const std::string&)
 {
     const std::string destination = folder + "output.jpg";
     const int grayscale = std::filesystem::file_size(path) % 2 == 1 ? 1 : 0;
-    ConvertToJpeg(path.c_str(), destination.c_str(), grayscale, 70, 1, 10);
+    const int result = ConvertToJpeg(path.c_str(), destination.c_str(), grayscale, 70, 1, 10);
+    // The source exists and the settings are valid, so only these can come
+    // back; the writer fails when the capped temporary folder is full.
+    if (result != kConverted && result != kSourceUnreadable && result != kWriteFailed)
+        fail("conversion result outside the chain's codes");
+    std::error_code missing;
+    const auto written = std::filesystem::file_size(destination, missing);
+    if (result == kConverted && (missing || written == 0))
+        fail("converted without writing the destination");
     std::remove(destination.c_str());
 }
 

@@ -1,13 +1,31 @@
 #include "input_file.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A few bytes of header can declare a picture of two gigabytes, which the
+// engine then backs with a pixel-store file of that size. Capping the size of
+// every file the process writes makes such blocks fail the way they do on a
+// full disk (an error path worth fuzzing too), and keeps each input fast.
+constexpr rlim_t kLargestFile = 16 << 20;
+
+void limitFileSizes()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kLargestFile, kLargestFile};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        std::perror("setrlimit");
+        std::abort();
+    }
+}
 
 // Made once per process inside whatever TMPDIR the fuzzer was started with,
 // then handed to the engine as its TMPDIR; removed when the process exits.
@@ -15,6 +33,7 @@ namespace {
 const std::string& privateFolder()
 {
     static const std::string* folder = [] {
+        limitFileSizes();
         std::string pattern = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");

@@ -15,7 +15,10 @@ targets=(chain jpeg bmp tiff png pcx pcd)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELMORA_BUILD_APP=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target make_seeds "${targets[@]/#/fuzz_}" >/dev/null
+if ! cmake --build "$build" -j"$(nproc)" --target make_seeds "${targets[@]/#/fuzz_}" \
+     >"$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log"; exit 1
+fi
 
 rm -rf "$build/seeds" "$build/corpus" "$build/artifacts" "$build/logs"
 mkdir -p "$build/logs"
