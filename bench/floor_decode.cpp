@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,7 +29,7 @@ bool allocate(Raster& raster, int width, int height, int components, std::string
     raster.components = components;
     if (raster.rowBytes == 0)
         raster.rowBytes = static_cast<size_t>(width) * components;
-    raster.pixels.resize(raster.rowBytes * height);
+    raster.pixels = std::make_unique_for_overwrite<uint8_t[]>(raster.rowBytes * height);
     return true;
 }
 
@@ -71,7 +72,7 @@ bool decodeJpeg(FILE* file, Raster& raster, std::string& error)
         const auto first = decompressor.output_scanline;
         const auto count = std::min<JDIMENSION>(16, decompressor.output_height - first);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = raster.pixels.data() + (first + i) * raster.rowBytes;
+            rows[i] = raster.row(static_cast<int>(first + i));
         jpeg_read_scanlines(&decompressor, rows, count);
     }
     jpeg_finish_decompress(&decompressor);
@@ -112,7 +113,7 @@ bool decodePng(FILE* file, Raster& raster, std::string& error)
     }
     rows.resize(raster.height);
     for (int y = 0; y < raster.height; ++y)
-        rows[y] = raster.pixels.data() + y * raster.rowBytes;
+        rows[y] = raster.row(y);
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -138,7 +139,7 @@ bool decodeTiff(const std::string& path, Raster& raster, std::string& error)
     if (!allocate(raster, static_cast<int>(width), static_cast<int>(height), 4, error))
         return false;
     if (!TIFFReadRGBAImage(tiff.get(), width, height,
-                           reinterpret_cast<uint32_t*>(raster.pixels.data()), 0)) {
+                           reinterpret_cast<uint32_t*>(raster.pixels.get()), 0)) {
         error = "undecodable TIFF file";
         return false;
     }
@@ -174,7 +175,7 @@ bool decodeBmp(FILE* file, Raster& raster, std::string& error)
         return false;
     }
     for (int y = 0; y < raster.height; ++y) {
-        if (std::fread(raster.pixels.data() + y * raster.rowBytes, raster.rowBytes, 1, file) != 1) {
+        if (std::fread(raster.row(y), raster.rowBytes, 1, file) != 1) {
             error = "truncated BMP file";
             return false;
         }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <jpeglib.h> // needs size_t and FILE first
 
@@ -18,13 +18,10 @@ struct Raster {
     J_COLOR_SPACE layout = JCS_RGB; // as libjpeg-turbo names it: RGB, BGR, RGBA, gray
     bool bottomUp = false;          // row 0 of `pixels` is the bottom of the picture
     size_t rowBytes = 0;
-    std::vector<uint8_t> pixels;
+    std::unique_ptr<uint8_t[]> pixels; // left uninitialised: the decoder writes every byte
 
-    const uint8_t* topRow(int y) const
-    {
-        const int stored = bottomUp ? height - 1 - y : y;
-        return pixels.data() + static_cast<size_t>(stored) * rowBytes;
-    }
+    uint8_t* row(int stored) const { return pixels.get() + static_cast<size_t>(stored) * rowBytes; }
+    const uint8_t* topRow(int y) const { return row(bottomUp ? height - 1 - y : y); }
 };
 
 // Decodes a JPEG, PNG, TIFF or 24-bit uncompressed BMP file, chosen by its
