@@ -29,10 +29,6 @@ bool fillsRowsInOrder(const Reader&)
 {
     return true;
 }
-bool fillsRowsInOrder(const BmpReader& reader)
-{
-    return reader.rowsFinalInOrder();
-}
 bool fillsRowsInOrder(const PngReader& reader)
 {
     return reader.rowsFinalInOrder();

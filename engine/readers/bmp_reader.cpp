@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -104,12 +105,18 @@ bool BmpReader::readRows()
     // width * 3 fits in 31 bits and the stored length cannot overflow.
     const size_t storedRowLength = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
     std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[storedRowLength]);
-    if (!stored || std::fseek(file_.get(), pixelDataOffset_, SEEK_SET) != 0)
+    if (!stored)
         return false;
+    // The picture is filled from its top row down whatever the file's row
+    // order, so that a consumer may take each row as soon as it is reported;
+    // for a bottom-up file that means reading the stored rows backwards.
+    const int descriptor = fileno(file_.get());
     for (int32_t i = 0; i < height; ++i) {
-        if (std::fread(stored.get(), storedRowLength, 1, file_.get()) != 1)
+        const int32_t storedRow = bottomUp_ ? height - 1 - i : i;
+        const auto offset = static_cast<off_t>(pixelDataOffset_ + storedRowLength * static_cast<size_t>(storedRow));
+        if (pread(descriptor, stored.get(), storedRowLength, offset) != static_cast<ssize_t>(storedRowLength))
             return false;
-        uint8_t* out = target.row(bottomUp_ ? height - 1 - i : i);
+        uint8_t* out = target.row(i);
         const uint8_t* in = stored.get();
         for (int32_t x = 0; x < width; ++x, in += 3, out += 3) {
             out[0] = in[2];

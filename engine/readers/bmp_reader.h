@@ -25,8 +25,6 @@ public:
     int decode();
     // Always 1; repeatable.
     int close();
-    // Rows come out top row first only when the file stores them top-down.
-    bool rowsFinalInOrder() const { return !bottomUp_; }
 
 private:
     // Reads the file header and the fields of the bitmap header; false

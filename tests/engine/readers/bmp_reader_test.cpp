@@ -110,14 +110,24 @@ TEST_F(BmpReaderTest, ACoreHeaderBlockOfTwelveBytesIsEnough)
 
 TEST_F(BmpReaderTest, TruncatedPixelDataFailsDecodeAfterAFinalReport)
 {
-    std::vector<uint8_t> bytes = makeBmp(makeGradientPicture(5, 4));
-    bytes.resize(bytes.size() - 3);
-    progressReports().clear();
-    ASSERT_EQ(open(bytes, recordProgress), 1);
-    EXPECT_EQ(reader_.decode(), 0);
-    // Rows 0 to 2 were whole; the fourth came back short.
-    EXPECT_EQ(progressReports(), expectedProgress({0, 1, 2}, 4));
-    EXPECT_EQ(reader_.decode(), 0) << "decode ends closed";
+    // The picture is filled top row first, so a bottom-up file is read from
+    // its last stored row: the short row is the first one read.
+    struct Case {
+        const char* name;
+        bool topDown;
+        std::vector<int32_t> wholeRows;
+    };
+    const Case cases[] = {{"top-down", true, {0, 1, 2}}, {"bottom-up", false, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = makeBmp(makeGradientPicture(5, 4), {.topDown = c.topDown});
+        bytes.resize(bytes.size() - 3);
+        progressReports().clear();
+        ASSERT_EQ(open(bytes, recordProgress), 1);
+        EXPECT_EQ(reader_.decode(), 0);
+        EXPECT_EQ(progressReports(), expectedProgress(c.wholeRows, 4));
+        EXPECT_EQ(reader_.decode(), 0) << "decode ends closed";
+    }
 }
 
 TEST_F(BmpReaderTest, SizesThePixelImageCannotHoldFailDecodeCleanly)
