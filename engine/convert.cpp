@@ -33,6 +33,10 @@ bool fillsRowsInOrder(const PngReader& reader)
 {
     return reader.rowsFinalInOrder();
 }
+bool fillsRowsInOrder(const TiffReader& reader)
+{
+    return reader.rowsFinalInOrder();
+}
 
 template <typename Reader>
 class Accepted final : public AcceptedReader {

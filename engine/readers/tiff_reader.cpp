@@ -40,6 +40,10 @@ int TiffReader::open(const char* path, PixelImage& target, ProgressCallback prog
         close();
         return 0;
     }
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
+    storedBottomUp_ = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
+                      orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
     progress_ = progress;
     target_ = &target;
     return 1;
@@ -70,30 +74,58 @@ bool TiffReader::readPicture()
     if (!TIFFIsCODECConfigured(compression))
         return false;
 
-    // One packed 32-bit value a pixel, in a file-backed block rather than on
-    // the heap; a page-aligned mapping suits uint32_t access.
-    if (height_ > SIZE_MAX / sizeof(uint32_t) / width_)
+    // The picture is read in bands of whole strips (or tiles), so that only
+    // one band of packed RGBA values is held at a time and each band's rows
+    // can be encoded while libtiff decodes the next.
+    TIFFRGBAImage picture;
+    char message[1024];
+    if (!TIFFRGBAImageOK(tiff_, message) || !TIFFRGBAImageBegin(&picture, tiff_, 0, message))
         return false;
-    PixelStore raster;
-    if (!raster.create(size_t{width_} * height_ * sizeof(uint32_t), kPixelStorePrefix))
-        return false;
-    uint32_t* values = reinterpret_cast<uint32_t*>(raster.data());
-    // libtiff flips the rows (and mirrors columns where the file asks for it)
-    // so that the raster starts with the top row, whatever the orientation.
-    if (TIFFReadRGBAImageOriented(tiff_, width_, height_, values, ORIENTATION_TOPLEFT, 0) == 0)
-        return false;
-
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* in = values + static_cast<size_t>(y) * width_;
-        uint8_t* out = target.row(y);
-        for (int32_t x = 0; x < width; ++x, out += 3) {
-            out[0] = static_cast<uint8_t>(TIFFGetR(in[x]));
-            out[1] = static_cast<uint8_t>(TIFFGetG(in[x]));
-            out[2] = static_cast<uint8_t>(TIFFGetB(in[x]));
+    picture.req_orientation = ORIENTATION_TOPLEFT;
+    const uint32_t band = bandHeight();
+    PixelStore scratch;
+    bool read = scratch.create(size_t{width_} * band * sizeof(uint32_t), kPixelStorePrefix);
+    // A page-aligned mapping suits uint32_t access.
+    auto* values = reinterpret_cast<uint32_t*>(scratch.data());
+    int32_t rowsDone = 0;
+    for (uint32_t first = 0; read && first < height_; first += band) {
+        const uint32_t rows = std::min(band, height_ - first);
+        picture.row_offset = static_cast<int>(first);
+        picture.col_offset = 0;
+        // libtiff turns each band the right way up; a bottom-up file's first
+        // stored band is the bottom of the picture.
+        read = TIFFRGBAImageGet(&picture, values, width_, rows) != 0;
+        const uint32_t top = storedBottomUp_ ? height_ - first - rows : first;
+        for (uint32_t r = 0; read && r < rows; ++r) {
+            const uint32_t* in = values + size_t{r} * width_;
+            uint8_t* out = target.row(static_cast<int32_t>(top + r));
+            for (int32_t x = 0; x < width; ++x, out += 3) {
+                out[0] = static_cast<uint8_t>(TIFFGetR(in[x]));
+                out[1] = static_cast<uint8_t>(TIFFGetG(in[x]));
+                out[2] = static_cast<uint8_t>(TIFFGetB(in[x]));
+            }
+            reportRowProgress(progress_, kProgressDecoding, rowsDone++, height);
         }
-        reportRowProgress(progress_, kProgressDecoding, y, height);
     }
-    return true;
+    TIFFRGBAImageEnd(&picture);
+    return read;
+}
+
+// Whole strips or tiles a band, about 64 rows when they are short; a file
+// stored in a few huge strips is read whole, since libtiff would decode such
+// a strip from its start again for every band cut out of it.
+uint32_t TiffReader::bandHeight() const
+{
+    constexpr uint32_t kWantedRows = 64;
+    constexpr uint32_t kLargestBlockRows = 1024;
+    uint32_t blockRows = 0;
+    if (TIFFIsTiled(tiff_))
+        TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &blockRows);
+    else
+        TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &blockRows);
+    if (blockRows == 0 || blockRows > kLargestBlockRows || blockRows >= height_)
+        return height_;
+    return std::min(height_, blockRows * std::max(1u, kWantedRows / blockRows));
 }
 
 int TiffReader::close()
@@ -105,5 +137,6 @@ int TiffReader::close()
     target_ = nullptr;
     width_ = 0;
     height_ = 0;
+    storedBottomUp_ = false;
     return 1;
 }

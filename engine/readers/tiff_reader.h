@@ -1,4 +1,4 @@
-// TIFF through libtiff's RGBA image reader: the first image of the file,
+// TIFF through libtiff's RGBA image reader, band by band: the first image of the file,
 // whatever its photometric interpretation, bit depth, palette or
 // compression, becomes a 24-bit picture with its top row first; alpha is
 // dropped without composing. Open refuses what libtiff cannot open or a
@@ -28,13 +28,18 @@ public:
     int decode();
     // Closes the libtiff handle. Always 1; repeatable.
     int close();
+    // Files stored bottom row first are read in bands from the bottom of the
+    // picture up; all others have their rows final as they are reported.
+    bool rowsFinalInOrder() const { return !storedBottomUp_; }
 
 private:
     bool readPicture();
+    uint32_t bandHeight() const;
 
     ProgressCallback progress_ = nullptr;
     tiff* tiff_ = nullptr;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
+    bool storedBottomUp_ = false;
     PixelImage* target_ = nullptr;
 };

@@ -92,13 +92,21 @@ TEST_F(TiffReaderTest, CompressionSchemesLibtiffDecodesGiveTheSamePixels)
     }
 }
 
+// The picture is read in bands of whole strips; tall pictures take several
+// bands, the last one short, and bottom-up files fill them from the bottom.
 TEST_F(TiffReaderTest, RowsStoredFromTheBottomComeOutTopRowFirst)
 {
-    const TestPicture picture = makeGradientPicture(6, 11);
-    for (const uint32_t rowsPerStrip : {1u, 4u, 11u}) {
-        SCOPED_TRACE(testing::Message() << rowsPerStrip << " rows a strip");
-        EXPECT_TRUE(samePicture(
-            decodePages({picture}, {.bottomUp = true, .rowsPerStrip = rowsPerStrip}), picture));
+    for (const int height : {11, 150}) {
+        const TestPicture picture = makeGradientPicture(6, height);
+        for (const uint32_t rowsPerStrip : {1u, 4u, 40u, 150u}) {
+            for (const bool bottomUp : {true, false}) {
+                SCOPED_TRACE(testing::Message() << height << " rows, " << rowsPerStrip
+                                                << " a strip, bottom-up " << bottomUp);
+                EXPECT_TRUE(samePicture(
+                    decodePages({picture}, {.bottomUp = bottomUp, .rowsPerStrip = rowsPerStrip}),
+                    picture));
+            }
+        }
     }
 }
 
