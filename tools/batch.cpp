@@ -21,6 +21,9 @@ void convertOne(const PlannedFile& file, const EngineSettings& settings, BatchRe
         return;
     }
     report.started(file.input);
+    // Taken now: an input recompressed in place is gone once the output is.
+    std::error_code ignored;
+    const uintmax_t inputBytes = fs::file_size(file.input, ignored);
     PendingOutput output(file.output);
     std::string error;
     if (!output.create(error)) {
@@ -38,9 +41,7 @@ void convertOne(const PlannedFile& file, const EngineSettings& settings, BatchRe
         report.failed(file.input, error);
         return;
     }
-    std::error_code ignored;
-    report.converted(file.input, file.output, fs::file_size(file.input, ignored),
-                     fs::file_size(file.output, ignored));
+    report.converted(file.input, file.output, inputBytes, fs::file_size(file.output, ignored));
 }
 
 } // namespace

@@ -167,8 +167,12 @@ TEST_F(ConvertToolTest, ExplicitOutputWithForceRecompressesTheInputInPlace)
     const ProgramRun result = run({"-f", "-q", "20", "-o", "photo.jpg", "photo.jpg"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(files(), (Names{"photo.jpg"}));
-    EXPECT_LT(readFileBytes(at("photo.jpg")).size(), before.size());
+    const auto after = readFileBytes(at("photo.jpg"));
+    EXPECT_LT(after.size(), before.size());
     expectPicture("photo.jpg", 96, 64);
+    // The saving is against the file as it was before, not against itself.
+    EXPECT_NE(result.out.find("% smaller"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(" 0.0% smaller"), std::string::npos) << result.out;
 }
 
 TEST_F(ConvertToolTest, InputsSharingAnOutputNameAreNotBothWritten)
