@@ -7,11 +7,14 @@
 #include "picture_box.h"
 #include "save_view.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -60,6 +63,9 @@ private slots:
     void doubleClickOpensTheShownOutput();
     void emptyPreviewDoesNothing_data();
     void emptyPreviewDoesNothing();
+    void systemSaveDialogIsPrefilled();
+    void systemMessageBox_data();
+    void systemMessageBox();
 
 private:
     void compressSource();
@@ -249,6 +255,85 @@ void SaveViewTest::emptyPreviewDoesNothing()
     QCOMPARE(desktop_.messages.size(), 0);
     QCOMPARE(desktop_.viewed, QStringList());
     QVERIFY(!QFile::exists(files_->filePath(QStringLiteral("copy.jpg"))));
+}
+
+void SaveViewTest::systemSaveDialogIsPrefilled()
+{
+    const QString folder = files_->filePath(QStringLiteral("照片"));
+    // Read while the dialog runs: it is gone once chooseSavePath returns.
+    bool seen = false;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList filters;
+    QString suffix;
+    bool confirmsOverwrite = false;
+    QString shownFolder;
+    QStringList shownFiles;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        seen = true;
+        mode = dialog->acceptMode();
+        filters = dialog->nameFilters();
+        suffix = dialog->defaultSuffix();
+        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        shownFolder = dialog->directory().absolutePath();
+        shownFiles = dialog->selectedFiles();
+        dialog->reject();
+    });
+    const QString chosen =
+        systemDesktop().chooseSavePath({folder + QLatin1Char('/'), QStringLiteral("旅行"),
+                                        QStringLiteral("png")});
+
+    QVERIFY(seen);
+    QCOMPARE(chosen, QString()); // cancelled
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    QCOMPARE(filters, QStringList{QStringLiteral("图片文件(*.jpg *.jpeg *.png *.bmp)")});
+    QCOMPARE(suffix, QStringLiteral("png"));
+    QVERIFY(confirmsOverwrite);
+    QCOMPARE(shownFolder, folder);
+    // With the default suffix the suggestion is the source file itself.
+    QCOMPARE(shownFiles, QStringList{folder + QStringLiteral("/旅行.png")});
+}
+
+void SaveViewTest::systemMessageBox_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("saved") << int(QMessageBox::Information) << "保存成功";
+    QTest::newRow("not saved") << int(QMessageBox::Critical) << "保存失败";
+}
+
+void SaveViewTest::systemMessageBox()
+{
+    QFETCH(int, icon);
+    QFETCH(QString, text);
+    bool seen = false;
+    QString title;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    QString shownText;
+    qsizetype buttons = 0;
+    bool onTop = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        seen = true;
+        title = box->windowTitle();
+        shownIcon = box->icon();
+        shownText = box->text();
+        buttons = box->buttons().size();
+        onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        box->button(QMessageBox::Ok)->click();
+    });
+    systemDesktop().showMessage(QMessageBox::Icon(icon), text);
+
+    QVERIFY(seen);
+    QCOMPARE(title, QStringLiteral("信息："));
+    QCOMPARE(int(shownIcon), icon);
+    QCOMPARE(shownText, text);
+    QCOMPARE(buttons, 1);
+    QVERIFY(onTop);
 }
 
 QTEST_MAIN(SaveViewTest)
