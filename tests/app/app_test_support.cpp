@@ -1,5 +1,6 @@
 #include "app_test_support.h"
 
+#include "app_state.h"
 #include "main_window.h"
 
 #include <QDir>
@@ -70,6 +71,20 @@ bool waitForCompression(const MainWindow& window)
     // Long enough for a sanitizer build on a busy machine; a healthy run
     // returns as soon as the last result is shown.
     return QTest::qWaitFor([&window] { return !window.isCompressing(); }, 120000);
+}
+
+void closeAndRemoveLastOutput(std::unique_ptr<MainWindow>& window, const AppState& state,
+                              const PrivateTmpdir& tmpdir)
+{
+    QVERIFY(waitForCompression(*window));
+    window.reset();
+    QCOMPARE(tmpdir.pixelStoreFiles(), QStringList());
+    const QStringList outputs = tmpdir.stampJpegs();
+    QVERIFY2(outputs.size() <= 1, qPrintable(outputs.join(' ')));
+    if (!outputs.isEmpty()) {
+        QCOMPARE(tmpdir.path() + outputs.front(), state.outputPath());
+        QVERIFY(QFile::remove(state.outputPath()));
+    }
 }
 
 QByteArray readFileBytes(const QString& path)

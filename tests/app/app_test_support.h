@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class AppState;
 class MainWindow;
 
 // Points TMPDIR at a folder of this test program's own while it lives, so
@@ -43,5 +44,11 @@ bool writeJpegFixture(const QString& path, QSize size);
 
 // Waits until every compression the window queued has been shown.
 bool waitForCompression(const MainWindow& window);
+
+// Lets the window finish its jobs and closes it, then checks that the
+// temporary folder holds no pixel store and no output but the last one
+// (which the program leaves by design) and removes that one.
+void closeAndRemoveLastOutput(std::unique_ptr<MainWindow>& window, const AppState& state,
+                              const PrivateTmpdir& tmpdir);
 
 QByteArray readFileBytes(const QString& path);

@@ -68,16 +68,7 @@ void CompressionJobTest::init()
 
 void CompressionJobTest::cleanup()
 {
-    QVERIFY(waitForCompression(*window_));
-    window_.reset();
-    QCOMPARE(tmpdir_.pixelStoreFiles(), QStringList());
-    // The last output stays, as the program leaves it; anything more is a leak.
-    const QStringList outputs = tmpdir_.stampJpegs();
-    QVERIFY2(outputs.size() <= 1, qPrintable(outputs.join(' ')));
-    if (!outputs.isEmpty()) {
-        QCOMPARE(tmpdir_.path() + outputs.front(), state_->outputPath());
-        QVERIFY(QFile::remove(state_->outputPath()));
-    }
+    closeAndRemoveLastOutput(window_, *state_, tmpdir_);
     files_.reset();
     state_.reset();
     QCOMPARE(tmpdir_.entries(), QStringList());

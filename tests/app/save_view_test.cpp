@@ -100,15 +100,7 @@ void SaveViewTest::init()
 
 void SaveViewTest::cleanup()
 {
-    QVERIFY(waitForCompression(*window_));
-    window_.reset();
-    QCOMPARE(tmpdir_.pixelStoreFiles(), QStringList());
-    const QStringList outputs = tmpdir_.stampJpegs();
-    QVERIFY(outputs.size() <= 1);
-    if (!outputs.isEmpty()) {
-        QCOMPARE(tmpdir_.path() + outputs.front(), state_->outputPath());
-        QVERIFY(QFile::remove(state_->outputPath()));
-    }
+    closeAndRemoveLastOutput(window_, *state_, tmpdir_);
     files_.reset();
     state_.reset();
     QCOMPARE(tmpdir_.entries(), QStringList());

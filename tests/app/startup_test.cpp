@@ -57,16 +57,8 @@ void StartupTest::init()
 
 void StartupTest::cleanup()
 {
-    QVERIFY(waitForCompression(*window_));
-    window_.reset();
     QVERIFY(QDir::setCurrent(startFolder_));
-    QCOMPARE(tmpdir_.pixelStoreFiles(), QStringList());
-    const QStringList outputs = tmpdir_.stampJpegs();
-    QVERIFY(outputs.size() <= 1);
-    if (!outputs.isEmpty()) {
-        QCOMPARE(tmpdir_.path() + outputs.front(), state_->outputPath());
-        QVERIFY(QFile::remove(state_->outputPath()));
-    }
+    closeAndRemoveLastOutput(window_, *state_, tmpdir_);
     files_.reset();
     state_.reset();
     QCOMPARE(tmpdir_.entries(), QStringList());
