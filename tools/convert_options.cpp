@@ -133,7 +133,9 @@ Safety:
   An existing file is never replaced without --force. Each output is written
   under a temporary name in its folder and renamed into place only once the
   conversion has succeeded, so a failed or interrupted run leaves no partial
-  file under the output's name.
+  file under the output's name. A first interrupt (Ctrl-C) lets the files in
+  progress finish and starts no others; a second one stops at once and
+  removes the temporary files.
   An input is never replaced as a side effect: an output name that falls on
   an input of the run is refused, even with --force. The one exception is a
   single input named again, explicitly, with -o together with --force
@@ -143,6 +145,6 @@ Safety:
   first one is converted and the later ones are reported as failures.
 
 Exit status: 0 when every input was converted, 1 when some failed, 2 for a
-usage error.
+usage error, 128 + the signal's number when interrupted.
 )";
 }
