@@ -119,7 +119,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connectControls();
     storeSettings();
     resize(kOpeningWidth, kOpeningHeight);
-    // Before the first show too: the design places of the picture box and
+    // Before the first show too: the opening places of the picture box and
     // the bar only fit together once the rule has run.
     layoutWindow();
 }

@@ -50,7 +50,7 @@ public:
     // The save dialog, the message boxes and the viewer launch.
     DesktopSeams desktop = systemDesktop();
 
-    // The controls, under the names the window's design gives them.
+    // The controls, under their Chinese names, which are also their objectNames.
     PictureBox* 图片框1;
     QFrame* 外形框1;
     QLabel* 透明标签1;

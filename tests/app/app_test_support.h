@@ -47,7 +47,7 @@ bool waitForCompression(const MainWindow& window);
 
 // Lets the window finish its jobs and closes it, then checks that the
 // temporary folder holds no pixel store and no output but the last one
-// (which the program leaves by design) and removes that one.
+// (which the program leaves on purpose) and removes that one.
 void closeAndRemoveLastOutput(std::unique_ptr<MainWindow>& window, const AppState& state,
                               const PrivateTmpdir& tmpdir);
 

@@ -1,4 +1,4 @@
-// The window itself: its controls as designed, the layout rule, the size
+// The window itself: its controls in place, the layout rule, the size
 // boxes, the percent arrows, Esc and dropped files.
 #include "app_state.h"
 #include "app_test_support.h"
@@ -42,8 +42,8 @@ private slots:
     void init();
     void cleanup();
 
-    void controlsAsDesigned_data();
-    void controlsAsDesigned();
+    void controlsInPlace_data();
+    void controlsInPlace();
     void openingState();
     void layoutFollowsTheSize_data();
     void layoutFollowsTheSize();
@@ -96,7 +96,7 @@ void MainWindowTest::showActive()
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
 }
 
-void MainWindowTest::controlsAsDesigned_data()
+void MainWindowTest::controlsInPlace_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
@@ -118,7 +118,7 @@ void MainWindowTest::controlsAsDesigned_data()
     QTest::newRow("按钮1") << "按钮1" << "外形框1" << QRect(470, 1, 111, 31) << "保存图片";
 }
 
-void MainWindowTest::controlsAsDesigned()
+void MainWindowTest::controlsInPlace()
 {
     QFETCH(QString, name);
     QFETCH(QString, parent);
