@@ -2,7 +2,7 @@
 // the folder given as the only argument, with the test suite's own fixture
 // writers: small pictures of every kind each reader knows, plus a few that
 // it refuses, so that the fuzzer starts from both sides of every check. The
-// chain target's folder gets every seed.
+// chain target's folder gets every seed but the Photo CD one.
 #include "format_fixtures.h"
 #include "image_fixtures.h"
 
@@ -20,10 +20,12 @@ public:
 
     void add(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        for (const std::string& folder : {target, std::string("chain")}) {
-            fs::create_directories(root_ / folder);
-            writeFileBytes((root_ / folder / name).string(), bytes);
-        }
+        write(target, name, bytes);
+        // libFuzzer sizes its inputs after the largest seed, so the 1 MiB
+        // image pack would make the chain target mutate megabyte inputs at a
+        // tenth of its speed; the Photo CD reader has its own target.
+        if (target != "pcd")
+            write("chain", name, bytes);
     }
 
     // For the fixture writers that write files themselves.
@@ -37,6 +39,12 @@ public:
     }
 
 private:
+    void write(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        fs::create_directories(root_ / folder);
+        writeFileBytes((root_ / folder / name).string(), bytes);
+    }
+
     fs::path root_;
 };
 
