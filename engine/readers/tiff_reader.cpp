@@ -74,6 +74,19 @@ bool TiffReader::readPicture()
     if (!TIFFIsCODECConfigured(compression))
         return false;
 
+    // libtiff sizes its strip and tile buffers by every sample a pixel
+    // stores, though its RGBA reader renders at most four of them: a header
+    // claiming thousands of samples would make it take gigabytes of heap for
+    // a picture of a few pixels. No layout it renders needs more than eight
+    // samples of 16 bits.
+    constexpr uint32_t kMostBitsPerPixel = 8 * 16;
+    uint16_t samples = 1;
+    uint16_t bitsPerSample = 1;
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    if (uint32_t{samples} * bitsPerSample > kMostBitsPerPixel)
+        return false;
+
     // The picture is read in bands of whole strips (or tiles), so that only
     // one band of packed RGBA values is held at a time and each band's rows
     // can be encoded while libtiff decodes the next.
