@@ -2,6 +2,7 @@
 // it is recompressed as a JPEG in the temporary folder and shown with its
 // new size.
 #include "app_state.h"
+#include "huge_page_start.h"
 #include "main_window.h"
 #include "startup.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char* argv[])
 {
+    restartWithHugePageMalloc(argv);
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
 

@@ -2,6 +2,7 @@
 #include "batch.h"
 #include "batch_report.h"
 #include "convert_options.h"
+#include "huge_page_start.h"
 #include "interrupt_watch.h"
 #include "output_plan.h"
 
@@ -27,6 +28,7 @@ int usageError(const char* program, const std::string& message)
 
 int main(int argc, char** argv)
 {
+    restartWithHugePageMalloc(argv);
     const char* program = "velmora-convert";
     const CommandLine line = parseCommandLine(argc, argv);
     switch (line.action) {
