@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
-cmake -S . -B build
+cmake -S . -B build -DVELMORA_BUILD_APP=ON -DVELMORA_SANITIZE=
 cmake --build build -j"$(nproc)"
 
 sample=build/sample.png

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the release build,
 # the engine under AddressSanitizer and UndefinedBehaviorSanitizer, the window
-# under ThreadSanitizer, and a short run of every fuzz target.
+# and the engine under ThreadSanitizer, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -24,10 +24,10 @@ build_and_test() { # build-dir ctest-args... -- cmake-args...
      ctest --output-on-failure -j"$jobs" "${ctest_args[@]}")
 }
 
-build_and_test build --
+build_and_test build -- -DVELMORA_BUILD_APP=ON -DVELMORA_SANITIZE=
 build_and_test build-asan -- -DVELMORA_BUILD_APP=OFF -DVELMORA_SANITIZE=address,undefined
 TSAN_OPTIONS="suppressions=$PWD/tests/app/tsan.supp halt_on_error=1" \
-  build_and_test build-tsan -L window -- -DVELMORA_SANITIZE=thread
+  build_and_test build-tsan -L "window|engine" -- -DVELMORA_BUILD_APP=ON -DVELMORA_SANITIZE=thread
 if [[ -x fuzz/run.sh ]]; then
   TMPDIR="$scratch" fuzz/run.sh 30
 fi
