@@ -47,10 +47,11 @@ for target in "${targets[@]}"; do
   fi
 done
 
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "fuzzing found faults in: ${failed[*]} (see $build/logs/ and $build/artifacts/)"; exit 1
+fi
+# Checked only after clean runs: a target that stopped had no chance to tidy up.
 left=$(find "$scratch" -mindepth 1 -print | head -5)
 if [[ -n "$left" ]]; then
   echo "fuzz targets left files in the temporary folder:"; echo "$left"; exit 1
-fi
-if [[ ${#failed[@]} -gt 0 ]]; then
-  echo "fuzzing found faults in: ${failed[*]} (see $build/logs/ and $build/artifacts/)"; exit 1
 fi
