@@ -95,15 +95,21 @@ int BmpReader::decode()
 
 bool BmpReader::readRows()
 {
+    // Rows are padded to whole 32-bit words. A file too short for the rows
+    // it declares would fail anyway; finding that out before the picture is
+    // allocated keeps a few hostile bytes from claiming gigabytes.
+    if (width_ > INT32_MAX || height_ > INT32_MAX)
+        return false;
+    const uint64_t storedRowLength = (uint64_t{width_} * 24 + 31) / 32 * 4;
+    const int32_t fileLength = FileUtil::fileSize(file_.get());
+    if (uint64_t{pixelDataOffset_} + storedRowLength * height_ > static_cast<uint64_t>(fileLength))
+        return false;
     PixelImage& target = *target_;
     if (!prepareTarget(target, width_, height_, 24, 0))
         return false;
     const int32_t width = target.width();
     const int32_t height = target.height();
 
-    // Rows are padded to whole 32-bit words; allocate succeeded, so
-    // width * 3 fits in 31 bits and the stored length cannot overflow.
-    const size_t storedRowLength = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
     std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[storedRowLength]);
     if (!stored)
         return false;
@@ -113,7 +119,7 @@ bool BmpReader::readRows()
     const int descriptor = fileno(file_.get());
     for (int32_t i = 0; i < height; ++i) {
         const int32_t storedRow = bottomUp_ ? height - 1 - i : i;
-        const auto offset = static_cast<off_t>(pixelDataOffset_ + storedRowLength * static_cast<size_t>(storedRow));
+        const auto offset = static_cast<off_t>(pixelDataOffset_ + storedRowLength * static_cast<uint64_t>(storedRow));
         if (pread(descriptor, stored.get(), storedRowLength, offset) != static_cast<ssize_t>(storedRowLength))
             return false;
         uint8_t* out = target.row(i);

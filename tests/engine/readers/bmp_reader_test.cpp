@@ -108,24 +108,19 @@ TEST_F(BmpReaderTest, ACoreHeaderBlockOfTwelveBytesIsEnough)
     EXPECT_TRUE(samePicture(pictureOf(image_), picture));
 }
 
+// A file too short for the rows it declares fails before anything is
+// allocated, in either row order, with only the final report.
 TEST_F(BmpReaderTest, TruncatedPixelDataFailsDecodeAfterAFinalReport)
 {
-    // The picture is filled top row first, so a bottom-up file is read from
-    // its last stored row: the short row is the first one read.
-    struct Case {
-        const char* name;
-        bool topDown;
-        std::vector<int32_t> wholeRows;
-    };
-    const Case cases[] = {{"top-down", true, {0, 1, 2}}, {"bottom-up", false, {}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bytes = makeBmp(makeGradientPicture(5, 4), {.topDown = c.topDown});
+    for (const bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        std::vector<uint8_t> bytes = makeBmp(makeGradientPicture(5, 4), {.topDown = topDown});
         bytes.resize(bytes.size() - 3);
         progressReports().clear();
         ASSERT_EQ(open(bytes, recordProgress), 1);
         EXPECT_EQ(reader_.decode(), 0);
-        EXPECT_EQ(progressReports(), expectedProgress(c.wholeRows, 4));
+        EXPECT_EQ(image_.width(), 0) << "nothing allocated";
+        EXPECT_EQ(progressReports(), expectedProgress({}, 4));
         EXPECT_EQ(reader_.decode(), 0) << "decode ends closed";
     }
 }
