@@ -31,7 +31,9 @@ int TiffReader::open(const char* path, PixelImage& target, ProgressCallback prog
     silenceLibtiff();
     if (path == nullptr)
         return 0;
-    tiff_ = TIFFOpen(path, "r");
+    // "m": read the file rather than map it; libtiff would otherwise keep
+    // every page of the file it has touched resident next to the picture.
+    tiff_ = TIFFOpen(path, "rm");
     if (tiff_ == nullptr)
         return 0;
     TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width_);
