@@ -118,7 +118,7 @@ int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grays
     if (!reader)
         return kSourceUnreadable;
 
-    DecodedRows rows(reader->rowsFinalInOrder());
+    DecodedRows rows(image, reader->rowsFinalInOrder());
     bool decoded = false;
     std::jthread decoding([&] {
         rowsOfThisThread = &rows;

@@ -1,5 +1,13 @@
 #include "decoded_rows.h"
 
+#include "pixel_image.h"
+
+namespace {
+
+constexpr size_t kReleaseBatch = size_t{1} << 20;
+
+} // namespace
+
 void DecodedRows::rowDone(int32_t row)
 {
     if (!rowsFinalInOrder_)
@@ -35,4 +43,13 @@ bool DecodedRows::waitForEnd()
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return ended_; });
     return decoded_;
+}
+
+void DecodedRows::rowEncoded(int32_t row)
+{
+    encodedBytesNotReleased_ += image_.rowBytes();
+    if (encodedBytesNotReleased_ < kReleaseBatch && row + 1 < image_.height())
+        return;
+    image_.discardRowsBefore(row + 1);
+    encodedBytesNotReleased_ = 0;
 }

@@ -4,15 +4,21 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+
+class PixelImage;
 
 class DecodedRows {
 public:
     // `rowsFinalInOrder`: a report for row r means rows 0 to r hold their
     // final pixels. Readers that fill rows in another order (bottom-up
     // bitmaps, interlaced PNG) release nothing before the decode has ended.
-    explicit DecodedRows(bool rowsFinalInOrder) : rowsFinalInOrder_(rowsFinalInOrder) {}
+    DecodedRows(PixelImage& image, bool rowsFinalInOrder)
+        : image_(image), rowsFinalInOrder_(rowsFinalInOrder)
+    {
+    }
 
     // Called by the reader's thread as rows are done, then once at the end.
     void rowDone(int32_t row);
@@ -23,8 +29,16 @@ public:
     // Blocks until the decode has ended; its verdict.
     bool waitForEnd();
 
+    // Called by the writer once libjpeg has taken `row`: it copies each row
+    // it is given, so the rows above are given back in batches, and a large
+    // conversion never holds the whole picture and the whole coefficient
+    // buffer at once.
+    void rowEncoded(int32_t row);
+
 private:
+    PixelImage& image_;
     const bool rowsFinalInOrder_;
+    size_t encodedBytesNotReleased_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
     int32_t rowsReady_ = 0;

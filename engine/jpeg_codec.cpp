@@ -230,6 +230,8 @@ bool JpegCodec::compressRows(const PixelImage& image, int quality, int colour, i
             return false;
         JSAMPROW row = source->row(y);
         jpeg_write_scanlines(&compressor_, &row, 1);
+        if (rows != nullptr && fedDirectly)
+            rows->rowEncoded(y);
         reportProgress(kProgressEncoding, y);
     }
     jpeg_finish_compress(&compressor_);

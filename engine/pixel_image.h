@@ -64,6 +64,9 @@ public:
     bool convertTo(PixelImage& target, uint32_t bitsPerPixel, int32_t paletteSize) const;
     // Schedules the whole block's write-back to its file.
     void flush();
+    // Gives back the memory of rows 0 to row - 1 for a consumer that has
+    // used them up; they read as zero afterwards.
+    void discardRowsBefore(int32_t row) { store_.releaseFront(static_cast<size_t>(row) * rowBytes()); }
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }

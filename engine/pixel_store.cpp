@@ -2,6 +2,7 @@
 
 #include "file_util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -76,8 +77,22 @@ bool PixelStore::release()
     file_ = -1;
     data_ = nullptr;
     size_ = 0;
+    released_ = 0;
     path_.clear();
     return true;
+}
+
+void PixelStore::releaseFront(size_t end)
+{
+    const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t wholePagesEnd = std::min(end, size_) / pageSize * pageSize;
+    if (data_ == nullptr || wholePagesEnd <= released_)
+        return;
+    // Punching the hole frees the page-cache pages themselves, not only this
+    // process's view of them.
+    if (fallocate(file_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(released_),
+                  static_cast<off_t>(wholePagesEnd - released_)) == 0)
+        released_ = wholePagesEnd;
 }
 
 void PixelStore::flush(void* address, size_t count)

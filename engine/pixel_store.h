@@ -23,6 +23,10 @@ public:
     // Writes `count` bytes from `address` back to the file; count 0 means the
     // whole block.
     void flush(void* address, size_t count);
+    // Gives the whole pages below byte `end` back to the system, for a
+    // consumer that is done with the start of the block; they read as zero
+    // afterwards. Repeatable with a growing `end`.
+    void releaseFront(size_t end);
 
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
@@ -32,6 +36,7 @@ private:
     int file_ = -1;
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    size_t released_ = 0;
     std::string path_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,28 @@ TEST_F(PixelImageTest, StoresCreatedAtOnceOnManyThreadsNeverShareAFile)
         EXPECT_TRUE(std::all_of(images[t]->pixels(), images[t]->pixels() + images[t]->byteSize(),
                                 [t](uint8_t b) { return b == t; }));
     }
+}
+
+// Rows a consumer has used up go back to the system page by page: the file
+// shrinks, those pages read as zero, and every byte after them is kept.
+TEST_F(PixelImageTest, DiscardedRowsAreGivenBackAndTheRestIsKept)
+{
+    PixelImage image;
+    ASSERT_TRUE(image.allocate(1000, 100, 24, 0)); // 3000-byte rows, about 73 pages
+    std::fill(image.pixels(), image.pixels() + image.byteSize(), uint8_t{0xAB});
+    struct stat before{};
+    ASSERT_EQ(stat(image.storePath().c_str(), &before), 0);
+
+    image.discardRowsBefore(50); // 150000 bytes: 36 whole pages of 4096
+    image.discardRowsBefore(20); // going back is a no-op
+    struct stat after{};
+    ASSERT_EQ(stat(image.storePath().c_str(), &after), 0);
+    EXPECT_LT(after.st_blocks, before.st_blocks);
+    EXPECT_EQ(after.st_size, before.st_size);
+    const size_t released = 150000 / 4096 * 4096;
+    EXPECT_TRUE(std::all_of(image.pixels(), image.pixels() + released, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(image.pixels() + released, image.pixels() + image.byteSize(),
+                            [](uint8_t b) { return b == 0xAB; }));
 }
 
 TEST_F(PixelImageTest, CopyFromReproducesIndicesAndPalette)
