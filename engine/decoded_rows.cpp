@@ -2,9 +2,14 @@
 
 #include "pixel_image.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr size_t kReleaseBatch = size_t{1} << 20;
+// Each release unmaps pages under the feet of the other thread, which costs
+// a round of TLB shootdowns; a few large batches keep that cost down.
+constexpr size_t kSmallestReleaseBatch = size_t{1} << 20;
+constexpr size_t kReleasesPerPicture = 8;
 
 } // namespace
 
@@ -48,7 +53,8 @@ bool DecodedRows::waitForEnd()
 void DecodedRows::rowEncoded(int32_t row)
 {
     encodedBytesNotReleased_ += image_.rowBytes();
-    if (encodedBytesNotReleased_ < kReleaseBatch && row + 1 < image_.height())
+    const size_t batch = std::max(kSmallestReleaseBatch, image_.byteSize() / kReleasesPerPicture);
+    if (encodedBytesNotReleased_ < batch && row + 1 < image_.height())
         return;
     image_.discardRowsBefore(row + 1);
     encodedBytesNotReleased_ = 0;

@@ -30,9 +30,9 @@ public:
     bool waitForEnd();
 
     // Called by the writer once libjpeg has taken `row`: it copies each row
-    // it is given, so the rows above are given back in batches, and a large
-    // conversion never holds the whole picture and the whole coefficient
-    // buffer at once.
+    // it is given, so the rows above are given back, in a few batches, and a
+    // large conversion never holds the whole picture and the whole
+    // coefficient buffer at once.
     void rowEncoded(int32_t row);
 
 private:
