@@ -25,25 +25,18 @@ public:
 };
 
 template <typename Reader>
-bool fillsRowsInOrder(const Reader&)
-{
-    return true;
-}
-bool fillsRowsInOrder(const PngReader& reader)
-{
-    return reader.rowsFinalInOrder();
-}
-bool fillsRowsInOrder(const TiffReader& reader)
-{
-    return reader.rowsFinalInOrder();
-}
-
-template <typename Reader>
 class Accepted final : public AcceptedReader {
 public:
     Reader reader;
     bool decode() override { return reader.decode() == 1; }
-    bool rowsFinalInOrder() const override { return fillsRowsInOrder(reader); }
+    // Readers that may fill rows out of order say so; the others never do.
+    bool rowsFinalInOrder() const override
+    {
+        if constexpr (requires { reader.rowsFinalInOrder(); })
+            return reader.rowsFinalInOrder();
+        else
+            return true;
+    }
 };
 
 // Opens `path` with `Reader`; extra open arguments, such as a resolution,
