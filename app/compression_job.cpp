@@ -72,18 +72,6 @@ bool isCSpace(QChar character)
 
 } // namespace
 
-void JobSettingsSnapshot::store(const JobSettings& settings)
-{
-    std::lock_guard lock(mutex_);
-    settings_ = settings;
-}
-
-JobSettings JobSettingsSnapshot::load() const
-{
-    std::lock_guard lock(mutex_);
-    return settings_;
-}
-
 JobResult CompressionJob(AppState& state, const JobSettingsSnapshot& settings)
 {
     const QString previousOutput = state.outputPath();

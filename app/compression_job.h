@@ -3,11 +3,11 @@
 // job runs off the GUI thread (see CompressionWorker); it touches no widget.
 #pragma once
 
+#include "guarded.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-
-#include <mutex>
 
 class AppState;
 
@@ -21,15 +21,7 @@ struct JobSettings {
 
 // The GUI thread's copy of the settings, updated on every change before that
 // change triggers a job, so a job never has to reach into the widgets.
-class JobSettingsSnapshot {
-public:
-    void store(const JobSettings& settings);
-    JobSettings load() const;
-
-private:
-    mutable std::mutex mutex_;
-    JobSettings settings_;
-};
+using JobSettingsSnapshot = Guarded<JobSettings>;
 
 // What one job produced: the file it wrote (empty when it kept none) and the
 // file's bytes for the preview (empty when the conversion wrote nothing).
