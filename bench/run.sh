@@ -49,7 +49,7 @@ done
 command_for() {
   case $1 in
     floor) command=("$build/bench/floor_convert" "$2" "$3") ;;
-    velmora-convert) command=("$build/tools/velmora-convert" -q 70 -s 10 -f -o "$3" "$2") ;;
+    velmora-convert) command=("$build/cli/velmora-convert" -q 70 -s 10 -f -o "$3" "$2") ;;
     djpeg+cjpeg) command=(sh -c 'djpeg "$1" | cjpeg -quality 70 -optimize -smooth 10 >"$2"' sh "$2" "$3") ;;
     vips) command=(vips copy "$2" "$3[Q=70,optimize_coding]") ;;
     imagemagick) command=("$imagemagick" "$2" -quality 70 "$3") ;;

@@ -15,4 +15,4 @@ if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec build/app/velmora "$sample"
 fi
 echo "run: no display (DISPLAY and WAYLAND_DISPLAY are unset), so velmora-convert converts $sample instead of opening the window"
-exec build/tools/velmora-convert --force --output build/sample.jpg "$sample"
+exec build/cli/velmora-convert --force --output build/sample.jpg "$sample"
