@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -42,18 +43,18 @@ bool PixelStore::create(size_t size, const char* prefix)
     if (size == 0 || size > UINT32_MAX || prefix == nullptr || *prefix == '\0')
         return false;
 
-    file_ = createExclusiveFile(prefix, path_);
-    if (file_ < 0) {
-        path_.clear();
+    std::string path;
+    file_ = createExclusiveFile(prefix, path);
+    if (file_ < 0)
         return false;
-    }
     // Reserve the blocks now: a full disk then fails here instead of raising
     // SIGBUS later when a mapped page is first written.
-    if (posix_fallocate(file_, 0, static_cast<off_t>(size)) != 0) {
-        release();
-        return false;
-    }
-    void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_, 0);
+    void* view = posix_fallocate(file_, 0, static_cast<off_t>(size)) == 0
+        ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_, 0)
+        : MAP_FAILED;
+    // From here on the descriptor and the mapping keep the file alive; its
+    // name would only be something a kill -9 leaves behind.
+    unlink(path.c_str());
     if (view == MAP_FAILED) {
         release();
         return false;
@@ -72,13 +73,10 @@ bool PixelStore::release()
         munmap(data_, size_);
     if (file_ >= 0)
         close(file_);
-    if (!path_.empty())
-        unlink(path_.c_str());
     file_ = -1;
     data_ = nullptr;
     size_ = 0;
     released_ = 0;
-    path_.clear();
     return true;
 }
 
