@@ -30,7 +30,7 @@ void convertOne(const PlannedFile& file, const EngineSettings& settings, BatchRe
         report.failed(file.input, error);
         return;
     }
-    const int result = ConvertToJpeg(file.input.c_str(), output.temporaryPath().c_str(),
+    const int result = ConvertToJpeg(file.input.c_str(), output.writePath().c_str(),
                                      settings.grayscale ? 1 : 0, settings.quality,
                                      settings.optimise ? 1 : 0, settings.smoothing);
     if (result != kConverted) {

@@ -79,10 +79,14 @@ int interruptSignal()
     return watchState().firstSignal.load();
 }
 
-void addPendingTemporary(const std::string& path)
+bool createPendingTemporary(const std::string& path, const std::function<bool()>& create)
 {
+    // The watcher takes this lock for good before it removes anything.
     std::lock_guard lock(watchState().mutex);
+    if (!create())
+        return false;
     watchState().temporaries.insert(path);
+    return true;
 }
 
 void forgetPendingTemporary(const std::string& path)
