@@ -56,8 +56,10 @@ void watch(sigset_t signals)
         int number = 0;
         if (sigwait(&signals, &number) != 0)
             continue;
+        // Only a first Ctrl-C is a request to wind down; SIGTERM and SIGHUP
+        // (the terminal is gone) end the run at once.
         int none = 0;
-        if (!watchState().firstSignal.compare_exchange_strong(none, number))
+        if (number != SIGINT || !watchState().firstSignal.compare_exchange_strong(none, number))
             removeTemporariesAndDie(number);
         static const char note[] = "\nvelmora-convert: interrupted; finishing the files in "
                                    "progress (interrupt again to stop at once)\n";

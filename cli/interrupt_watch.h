@@ -1,9 +1,9 @@
-// Ctrl-C, SIGTERM and SIGHUP during a run: the first one lets the conversions
-// in progress finish and starts no new ones; the second ends the process at
-// once, after removing the temporary files still being written, so that an
-// interrupted run leaves neither a partial output nor a temporary behind.
-// The process then dies of that signal, so that its parent sees why (a shell
-// reports 128 + the signal's number).
+// Ctrl-C, SIGTERM and SIGHUP during a run. A first Ctrl-C lets the
+// conversions in progress finish and starts no new ones; a second one, SIGTERM
+// or SIGHUP end the process at once, after removing the temporary files still
+// being written, so that an interrupted run leaves neither a partial output
+// nor a temporary behind. The process then dies of that signal, so that its
+// parent sees why (a shell reports 128 + the signal's number).
 #pragma once
 
 #include <functional>
@@ -13,10 +13,10 @@
 // signals, and one watcher thread takes them all.
 void startInterruptWatch();
 
-// The first signal that arrived, or 0.
+// The Ctrl-C (SIGINT) that asked the run to wind down, or 0.
 int interruptSignal();
 
-// Named temporary files that the second signal removes. `create` makes the
+// Named temporary files that a signal ending the run removes. `create` makes the
 // file `path` and answers whether it did; it runs so that a second signal
 // either comes first (and `create` never runs) or finds `path` registered.
 // Unnamed temporaries need none of this: they vanish with the process.
