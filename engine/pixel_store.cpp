@@ -47,14 +47,17 @@ bool PixelStore::create(size_t size, const char* prefix)
     file_ = createExclusiveFile(prefix, path);
     if (file_ < 0)
         return false;
+    // The descriptor keeps the file alive, and the mapping will; its name
+    // would only be something a killed process leaves behind. Removed before
+    // the reservation below, which can take a while for a large block.
+    unlink(path.c_str());
     // Reserve the blocks now: a full disk then fails here instead of raising
     // SIGBUS later when a mapped page is first written.
-    void* view = posix_fallocate(file_, 0, static_cast<off_t>(size)) == 0
-        ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_, 0)
-        : MAP_FAILED;
-    // From here on the descriptor and the mapping keep the file alive; its
-    // name would only be something a kill -9 leaves behind.
-    unlink(path.c_str());
+    if (posix_fallocate(file_, 0, static_cast<off_t>(size)) != 0) {
+        release();
+        return false;
+    }
+    void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_, 0);
     if (view == MAP_FAILED) {
         release();
         return false;

@@ -1,8 +1,8 @@
 // A zero-filled block of memory backed by its own temporary file
 // (<tmp>/<prefix><n>.tmp), so that large pictures live in the page cache and
-// on disk rather than on the heap. The file's name is removed as soon as the
-// block is mapped: the data lives on only as long as the mapping, and a
-// process that is killed leaves no file behind.
+// on disk rather than on the heap. The file's name is removed as soon as it
+// is created: the file lives on only as long as the block, and a process
+// that is killed leaves nothing behind.
 #pragma once
 
 #include <cstddef>

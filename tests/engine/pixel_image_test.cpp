@@ -105,9 +105,9 @@ struct stat storeFileStatus(const PixelImage& image)
     return status;
 }
 
-// The name exists only between the exclusive creation and the mapping, so
-// numbers are reused and a killed process leaves nothing in the folder.
-TEST_F(PixelImageTest, TheStoreFileHasNoNameOnceMapped)
+// The name exists only just after the exclusive creation, so numbers are
+// reused and a killed process leaves nothing in the folder.
+TEST_F(PixelImageTest, TheStoreFileHasNoNameOnceCreated)
 {
     PixelImage first, second;
     ASSERT_TRUE(first.allocate(2, 2, 24, 0));
