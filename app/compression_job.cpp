@@ -1,8 +1,8 @@
 #include "compression_job.h"
 
 #include "app_state.h"
-#include "convert.h"
-#include "file_util.h"
+#include "velmora/convert.h"
+#include "velmora/file_util.h"
 
 #include <QFile>
 

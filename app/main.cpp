@@ -2,7 +2,7 @@
 // it is recompressed as a JPEG in the temporary folder and shown with its
 // new size.
 #include "app_state.h"
-#include "huge_page_start.h"
+#include "velmora/huge_page_start.h"
 #include "main_window.h"
 #include "startup.h"
 #include "termination_signals.h"

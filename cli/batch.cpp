@@ -1,6 +1,6 @@
 #include "batch.h"
 
-#include "convert.h"
+#include "velmora/convert.h"
 #include "interrupt_watch.h"
 #include "pending_output.h"
 #include "result_words.h"

@@ -1,6 +1,6 @@
 #include "output_plan.h"
 
-#include "convert.h"
+#include "velmora/convert.h"
 #include "result_words.h"
 
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "result_words.h"
 
-#include "convert.h"
+#include "velmora/convert.h"
 
 std::string describeResult(int code, const std::string& output)
 {

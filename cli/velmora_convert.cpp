@@ -2,7 +2,7 @@
 #include "batch.h"
 #include "batch_report.h"
 #include "convert_options.h"
-#include "huge_page_start.h"
+#include "velmora/huge_page_start.h"
 #include "interrupt_watch.h"
 #include "output_plan.h"
 

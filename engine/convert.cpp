@@ -1,77 +1,25 @@
-#include "convert.h"
+#include "velmora/convert.h"
 
+#include "byte_output.h"
 #include "decoded_rows.h"
-#include "file_util.h"
+#include "input_file.h"
 #include "jpeg_codec.h"
+#include "output_rows.h"
 #include "pixel_image.h"
-#include "readers/bmp_reader.h"
-#include "readers/pcd_reader.h"
-#include "readers/pcx_reader.h"
-#include "readers/png_reader.h"
-#include "readers/tiff_reader.h"
+#include "reader_chain.h"
 
-#include <memory>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace {
 
-// A reader whose open accepted the file, ready to decode it.
-class AcceptedReader {
-public:
-    virtual ~AcceptedReader() = default;
-    virtual bool decode() = 0;
-    // Whether a progress report for row r means rows 0 to r are final.
-    virtual bool rowsFinalInOrder() const = 0;
+// What a conversion does with a file whose data is damaged.
+enum class DamagePolicy {
+    refuse,     // fail it
+    salvage,    // ask the reader for what it can decode, and write that
+    asDesigned, // write it when the reader decodes it anyway (the window's way)
 };
-
-template <typename Reader>
-class Accepted final : public AcceptedReader {
-public:
-    Reader reader;
-    bool decode() override { return reader.decode() == 1; }
-    // Readers that may fill rows out of order say so; the others never do.
-    bool rowsFinalInOrder() const override
-    {
-        if constexpr (requires { reader.rowsFinalInOrder(); })
-            return reader.rowsFinalInOrder();
-        else
-            return true;
-    }
-};
-
-// Opens `path` with `Reader`; extra open arguments, such as a resolution,
-// come before the progress callback.
-template <typename Reader, auto... openArguments>
-std::unique_ptr<AcceptedReader> openWith(const char* path, PixelImage& image, ProgressCallback progress)
-{
-    auto accepted = std::make_unique<Accepted<Reader>>();
-    if (accepted->reader.open(path, image, openArguments..., progress) != 1) {
-        accepted->reader.close();
-        return nullptr;
-    }
-    return accepted;
-}
-
-using ReaderOpener = std::unique_ptr<AcceptedReader> (*)(const char*, PixelImage&, ProgressCallback);
-
-// Where formats overlap, the first reader that accepts a file decodes it.
-constexpr ReaderOpener kReaderChain[] = {
-    openWith<JpegCodec>,
-    openWith<BmpReader>,
-    openWith<TiffReader>,
-    openWith<PngReader>,
-    openWith<PcxReader>,
-    openWith<PcdReader, 2>,
-};
-
-std::unique_ptr<AcceptedReader> openImageFile(const char* path, PixelImage& image, ProgressCallback progress)
-{
-    for (const ReaderOpener open : kReaderChain) {
-        if (auto reader = open(path, image, progress))
-            return reader;
-    }
-    return nullptr;
-}
 
 // Progress callbacks carry no context; the decoding thread finds its
 // hand-over here.
@@ -83,50 +31,138 @@ void handOverDecodedRow(int32_t phase, int32_t, int32_t row, int32_t)
         rowsOfThisThread->rowDone(row);
 }
 
-} // namespace
-
-int loadImageFile(const char* sourcePath, PixelImage& image)
+ConversionReport& fail(ConversionReport& report, int result, FailureCause cause,
+                       std::string detail = {})
 {
-    if (!FileUtil::exists(sourcePath))
-        return kSourceMissing;
-    const auto reader = openImageFile(sourcePath, image, nullptr);
-    if (!reader)
-        return kSourceUnreadable;
-    return reader->decode() ? kConverted : kSourceUnreadable;
+    report.result = result;
+    report.cause = cause;
+    report.detail = std::move(detail);
+    return report;
 }
 
-// Same results and files as loading the whole picture and then writing it,
-// but the reader decodes on a thread of its own while the writer encodes
-// the rows already done.
-int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,
-                  int optimise, int smoothing)
+ConversionReport& failReading(ConversionReport& report, const ImageReader& reader)
 {
-    if (sourcePath == nullptr || destinationPath == nullptr || quality < 1 || quality > 100 ||
-        smoothing < 0 || smoothing > 100)
-        return kInvalidArguments;
-    if (!FileUtil::exists(sourcePath))
-        return kSourceMissing;
-    PixelImage image;
-    const auto reader = openImageFile(sourcePath, image, handOverDecodedRow);
+    return fail(report, kSourceUnreadable, reader.failure(), reader.failureDetail());
+}
+
+// An ICC profile goes into the output only when it describes the output's
+// colour space: its data colour space field is "RGB " or "GRAY".
+bool profileFits(const std::vector<uint8_t>& profile, int components)
+{
+    constexpr size_t kColourSpaceOffset = 16;
+    if (profile.size() < kColourSpaceOffset + 4)
+        return false;
+    const char* space = reinterpret_cast<const char*>(profile.data()) + kColourSpaceOffset;
+    return std::memcmp(space, components == 3 ? "RGB " : "GRAY", 4) == 0;
+}
+
+bool settingsValid(const ConversionRequest& request)
+{
+    return request.quality >= 1 && request.quality <= 100 && request.smoothing >= 0 &&
+           request.smoothing <= 100 && request.maxWidth >= 0 && request.maxHeight >= 0;
+}
+
+bool writeDestination(const ConversionRequest& request, std::span<const uint8_t> bytes)
+{
+    if (request.destinationDescriptor >= 0)
+        return writeAllBytes(request.destinationDescriptor, bytes);
+    return saveBytes(request.destinationPath.c_str(), bytes);
+}
+
+// Reads the source on a thread of its own while the writer encodes the rows
+// already done.
+ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
+{
+    ConversionReport report;
+    if (!settingsValid(request))
+        return fail(report, kInvalidArguments, FailureCause::invalidSettings);
+    InputFile input;
+    if (!input.open(request.sourcePath.c_str())) {
+        const FailureCause cause = input.failure();
+        return fail(report, cause == FailureCause::notFound ? kSourceMissing : kSourceUnreadable,
+                    cause, input.reason());
+    }
+    const auto reader = readerFor(input);
     if (!reader)
-        return kSourceUnreadable;
+        return fail(report, kSourceUnreadable, FailureCause::unsupportedFormat);
+    reader->setSalvage(damage == DamagePolicy::salvage);
+    PixelImage image;
+    const bool opened = reader->open(input, image, handOverDecodedRow) == 1;
+    const PictureFacts& facts = reader->facts();
+    report.format = facts.format;
+    report.variant = facts.variant;
+    report.pages = facts.pages;
+    if (!opened)
+        return failReading(report, *reader);
+    report.widthIn = static_cast<int32_t>(reader->width());
+    report.heightIn = static_cast<int32_t>(reader->height());
+    const uint64_t pixels = uint64_t{reader->width()} * reader->height();
+    if (request.pixelLimit != 0 && pixels > request.pixelLimit)
+        return fail(report, kSourceUnreadable, FailureCause::tooLarge,
+                    std::to_string(reader->width()) + " × " + std::to_string(reader->height()) +
+                        " pixels, limit " + std::to_string(request.pixelLimit));
 
     DecodedRows rows(image, reader->rowsFinalInOrder());
     bool decoded = false;
     std::jthread decoding([&] {
         rowsOfThisThread = &rows;
-        decoded = reader->decode();
+        decoded = reader->decode() == 1;
         rowsOfThisThread = nullptr;
         rows.finish(decoded);
     });
     // The reader allocates the picture before it finishes its first row.
-    if (!rows.waitForRow(0))
-        return kSourceUnreadable;
+    if (!rows.waitForRow(0)) {
+        decoding.join();
+        return failReading(report, *reader);
+    }
+    OutputRows upright(image, facts, request.grayscale, request.background, &rows, true);
+    const bool keepProfile = profileFits(facts.iccProfile, upright.components());
+    const JpegSettings settings{request.quality, request.smoothing, request.optimise,
+                                keepProfile ? &facts.iccProfile : nullptr};
     JpegCodec codec;
-    const int colour = grayscale == 1 ? 0 : 1;
-    const int written = codec.write(destinationPath, image, quality, colour, optimise, smoothing, nullptr, &rows);
+    const bool encoded = codec.encode(upright, settings, nullptr);
     decoding.join();
     if (!decoded)
-        return kSourceUnreadable;
-    return written == 1 ? kConverted : kWriteFailed;
+        return failReading(report, *reader);
+    report.warnings = facts.warnings;
+    if (facts.damaged && damage == DamagePolicy::refuse)
+        return fail(report, kSourceUnreadable, FailureCause::damaged,
+                    facts.warnings.empty() ? std::string("damaged data") : facts.warnings.front());
+    if (!encoded)
+        return fail(report, kWriteFailed, FailureCause::destinationUnwritable,
+                    "the JPEG could not be encoded");
+    if (!writeDestination(request, codec.encoded()))
+        return fail(report, kWriteFailed, FailureCause::destinationUnwritable, std::strerror(errno));
+
+    report.result = kConverted;
+    report.cause = FailureCause::none;
+    report.widthOut = upright.width();
+    report.heightOut = upright.height();
+    report.orientation = upright.orientation();
+    report.profileKept = keepProfile;
+    report.qualityUsed = request.quality;
+    report.bytesWritten = codec.encoded().size();
+    return report;
+}
+
+} // namespace
+
+ConversionReport convertImage(const ConversionRequest& request)
+{
+    return convert(request, request.salvage ? DamagePolicy::salvage : DamagePolicy::refuse);
+}
+
+int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,
+                  int optimise, int smoothing)
+{
+    if (sourcePath == nullptr || destinationPath == nullptr)
+        return kInvalidArguments;
+    ConversionRequest request;
+    request.sourcePath = sourcePath;
+    request.destinationPath = destinationPath;
+    request.grayscale = grayscale == 1;
+    request.quality = quality;
+    request.optimise = optimise != 0;
+    request.smoothing = smoothing;
+    return convert(request, DamagePolicy::asDesigned).result;
 }

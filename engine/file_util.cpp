@@ -1,4 +1,4 @@
-#include "file_util.h"
+#include "velmora/file_util.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "huge_page_start.h"
+#include "velmora/huge_page_start.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,11 +1,15 @@
 #include "jpeg_codec.h"
 
 #include "decoded_rows.h"
+#include "byte_output.h"
+#include "exif_orientation.h"
+#include "output_rows.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <jerror.h>
+#include <new>
 
 namespace {
 
@@ -20,11 +24,35 @@ constexpr uint64_t kLargestRaster = 2147483647;
     longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->jumpTarget, 1);
 }
 
+// Warnings (level -1) tell of damaged data; they are collected for the
+// reader instead of being printed. Trace messages are dropped.
+void collectWarning(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    auto* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
+    trap->warnings |= trap->manager.msg_code == JWRN_JPEG_EOF ? kEndedEarly : kCorrupt;
+    ++trap->manager.num_warnings;
+}
+
 jpeg_error_mgr* armTrap(JpegErrorTrap& trap)
 {
     jpeg_error_mgr* manager = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = formatErrorAndJump;
+    trap.manager.emit_message = collectWarning;
     return manager;
+}
+
+// Inks to light: each ink takes away its share of the light of one colour,
+// and black of all three. Adobe's files store every ink inverted.
+void inksToRgb(const uint8_t* inks, uint8_t* rgb, int32_t width, bool inverted)
+{
+    for (int32_t x = 0; x < width; ++x, inks += 4, rgb += 3) {
+        const unsigned flip = inverted ? 0 : 255;
+        const unsigned light = inks[3] ^ flip;
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = static_cast<uint8_t>(((inks[c] ^ flip) * light + 127) / 255);
+    }
 }
 
 constexpr size_t kFirstEncodedCapacity = size_t{1} << 20;
@@ -80,12 +108,8 @@ JpegCodec::~JpegCodec()
     close();
 }
 
-int JpegCodec::close()
+void JpegCodec::releaseFormat()
 {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
     if (decompressing_)
         jpeg_destroy_decompress(&decompressor_);
     else if (compressing_)
@@ -96,18 +120,19 @@ int JpegCodec::close()
     std::memset(&encoded_, 0, sizeof encoded_);
     decompressing_ = false;
     compressing_ = false;
-    progress_ = nullptr;
-    image_ = nullptr;
     colourKind_ = ColourKind::none;
-    width_ = 0;
-    height_ = 0;
-    converted_.release();
-    return 1;
+    rows_ = 0;
+    inkRow_.reset();
 }
 
 void JpegCodec::reportProgress(int32_t phase, int32_t row) const
 {
-    reportRowProgress(progress_, phase, row, height_);
+    reportRowProgress(progress_, phase, row, rows_);
+}
+
+bool JpegCodec::recognises(std::span<const uint8_t> head, uint64_t) const
+{
+    return head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8;
 }
 
 // Each function that arms the trap holds only plain locals, so the jump back
@@ -119,44 +144,75 @@ bool JpegCodec::startDecompressor()
     if (setjmp(trap_.jumpTarget))
         return false;
     jpeg_create_decompress(&decompressor_);
-    jpeg_stdio_src(&decompressor_, file_);
+    jpeg_stdio_src(&decompressor_, file_.get());
+    jpeg_save_markers(&decompressor_, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&decompressor_, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&decompressor_, TRUE);
-    // A header that declares more pixels than a raster may hold is refused
-    // before libjpeg sizes its buffers for it.
-    const uint64_t samples = uint64_t{decompressor_.image_width} * decompressor_.image_height *
-                             static_cast<uint64_t>(decompressor_.num_components);
-    if (samples > kLargestRaster)
-        return false;
-    jpeg_start_decompress(&decompressor_);
     return true;
 }
 
-int JpegCodec::open(const char* path, PixelImage& image, ProgressCallback progress)
+bool JpegCodec::readHeader()
 {
-    close();
-    if (path == nullptr)
-        return 0;
-    file_ = std::fopen(path, "rb");
-    if (file_ == nullptr)
-        return 0;
-    unsigned char marker[2];
-    if (std::fread(marker, 1, 2, file_) != 2 || marker[0] != 0xFF || marker[1] != 0xD8 ||
-        std::fseek(file_, 0, SEEK_SET) != 0 || !startDecompressor()) {
-        close();
-        return 0;
+    if (!startDecompressor()) {
+        switch (trap_.manager.msg_code) {
+        case JERR_BAD_PRECISION:
+            return refuseVariant(std::to_string(trap_.manager.msg_parm.i[0]) + "-bit JPEG");
+        case JERR_SOF_UNSUPPORTED:
+            return refuseVariant(trap_.manager.msg_parm.i[0] == 0xC3 ? "lossless JPEG"
+                                                                     : "hierarchical JPEG");
+        default:
+            return failDamaged("the header cannot be read");
+        }
     }
-    const int components = decompressor_.out_color_components;
-    if (decompressor_.output_width < 1 || decompressor_.output_height < 1 ||
-        (components != 1 && components != 3)) {
-        close();
-        return 0;
+    // A header that declares more samples than a raster may hold is refused
+    // before libjpeg sizes its buffers for it.
+    const uint64_t samples = uint64_t{decompressor_.image_width} * decompressor_.image_height *
+                             static_cast<uint64_t>(decompressor_.num_components);
+    width_ = decompressor_.image_width;
+    height_ = decompressor_.image_height;
+    facts_.format = "JPEG";
+    const char* layout = decompressor_.progressive_mode ? "progressive" : "baseline";
+    switch (decompressor_.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        colourKind_ = ColourKind::gray;
+        facts_.gray = true;
+        facts_.variant = std::string(layout) + ", gray";
+        break;
+    case JCS_YCbCr:
+    case JCS_RGB:
+        colourKind_ = ColourKind::colour;
+        facts_.variant = std::string(layout) + ", colour";
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        // libjpeg turns YCCK into CMYK; the writer of the file decides
+        // whether the inks are stored inverted, which Adobe's always are.
+        colourKind_ = ColourKind::ink;
+        decompressor_.out_color_space = JCS_CMYK;
+        facts_.variant = std::string(layout) + (decompressor_.jpeg_color_space == JCS_CMYK ? ", CMYK" : ", YCCK");
+        break;
+    default:
+        return refuseVariant(std::to_string(decompressor_.num_components) + "-component JPEG");
     }
-    width_ = static_cast<int32_t>(decompressor_.output_width);
-    height_ = static_cast<int32_t>(decompressor_.output_height);
-    colourKind_ = components == 3 ? ColourKind::colour : ColourKind::gray;
-    image_ = &image;
-    progress_ = progress;
-    return 1;
+    if (samples > kLargestRaster)
+        return failDamaged("the header declares more samples than a picture can hold");
+    readMarkers();
+    return true;
+}
+
+void JpegCodec::readMarkers()
+{
+    for (jpeg_saved_marker_ptr marker = decompressor_.marker_list; marker != nullptr;
+         marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && facts_.orientation == 1)
+            facts_.orientation = exifOrientationOfApp1({marker->data, marker->data_length});
+    }
+    JOCTET* profile = nullptr;
+    unsigned int length = 0;
+    if (jpeg_read_icc_profile(&decompressor_, &profile, &length) && profile != nullptr) {
+        facts_.iccProfile.assign(profile, profile + length);
+        std::free(profile);
+    }
 }
 
 bool JpegCodec::readRows()
@@ -164,32 +220,43 @@ bool JpegCodec::readRows()
     decompressor_.err = armTrap(trap_);
     if (setjmp(trap_.jumpTarget))
         return false;
+    jpeg_start_decompress(&decompressor_);
     while (decompressor_.output_scanline < decompressor_.output_height) {
         const auto y = static_cast<int32_t>(decompressor_.output_scanline);
-        JSAMPROW row = image_->row(y);
+        JSAMPROW row = colourKind_ == ColourKind::ink ? inkRow_.get() : target_->row(y);
         // The stdio source never suspends; no row means nothing more will come.
         if (jpeg_read_scanlines(&decompressor_, &row, 1) != 1)
             return false;
-        reportProgress(kProgressDecoding, y);
+        if (colourKind_ == ColourKind::ink)
+            inksToRgb(inkRow_.get(), target_->row(y), target_->width(), decompressor_.saw_Adobe_marker);
+        rowDone(y);
     }
     return true;
 }
 
-int JpegCodec::decode()
+bool JpegCodec::readPixels()
 {
-    bool decoded = false;
-    if (decompressing_ && image_ != nullptr &&
-        image_->allocate(width_, height_, colourKind_ == ColourKind::colour ? 24 : 8, 0))
-        decoded = readRows();
+    if (!prepareTarget(colourKind_ == ColourKind::gray ? 8 : 24, 0))
+        return false;
+    if (colourKind_ == ColourKind::ink) {
+        inkRow_.reset(new (std::nothrow) uint8_t[size_t{width_} * 4]);
+        if (!inkRow_)
+            return false;
+    }
+    trap_.warnings = 0;
+    const bool read = readRows();
+    if (!read && trap_.manager.msg_code == JERR_OUT_OF_MEMORY)
+        return false;
+    if ((trap_.warnings & kEndedEarly) != 0)
+        noteDamage("data ends early");
+    if ((trap_.warnings & kCorrupt) != 0)
+        noteDamage("corrupt data");
     // The decompressor is destroyed right after the last row: nothing after
     // the picture data is read, so trailing garbage cannot fail a good picture.
-    reportProgress(kProgressDecoding, height_ - 1);
-    close();
-    return decoded ? 1 : 0;
+    return read;
 }
 
-bool JpegCodec::compressRows(const PixelImage& image, int quality, int colour, int optimise,
-                             int smoothing, DecodedRows* rows)
+bool JpegCodec::compressRows(RowSource& source, const JpegSettings& settings)
 {
     compressor_.err = armTrap(trap_);
     if (setjmp(trap_.jumpTarget))
@@ -200,68 +267,71 @@ bool JpegCodec::compressRows(const PixelImage& image, int quality, int colour, i
     encoded_.manager.empty_output_buffer = growEncodedBuffer;
     encoded_.manager.term_destination = endEncodedBuffer;
     compressor_.dest = &encoded_.manager;
-    compressor_.image_width = static_cast<JDIMENSION>(image.width());
-    compressor_.image_height = static_cast<JDIMENSION>(image.height());
-    width_ = image.width();
-    height_ = image.height();
-    const bool inColour = colour == 1;
+    compressor_.image_width = static_cast<JDIMENSION>(source.width());
+    compressor_.image_height = static_cast<JDIMENSION>(source.height());
+    rows_ = source.height();
+    const bool inColour = source.components() == 3;
     compressor_.input_components = inColour ? 3 : 1;
     compressor_.in_color_space = inColour ? JCS_RGB : JCS_GRAYSCALE;
-    colourKind_ = inColour ? ColourKind::colour : ColourKind::gray;
     jpeg_set_defaults(&compressor_);
-    compressor_.optimize_coding = static_cast<boolean>(optimise);
-    compressor_.smoothing_factor = smoothing;
-    jpeg_set_quality(&compressor_, quality, TRUE);
+    compressor_.optimize_coding = settings.optimise ? TRUE : FALSE;
+    compressor_.smoothing_factor = settings.smoothing;
+    jpeg_set_quality(&compressor_, settings.quality, TRUE);
     jpeg_start_compress(&compressor_, TRUE);
+    if (settings.iccProfile != nullptr && !settings.iccProfile->empty())
+        jpeg_write_icc_profile(&compressor_, settings.iccProfile->data(),
+                               static_cast<unsigned int>(settings.iccProfile->size()));
 
-    // libjpeg takes 24-bit RGB or 8-bit gray rows; anything else is
-    // converted once, whole, after the decode has ended.
-    const PixelImage* source = &image;
-    const bool fedDirectly = inColour ? image.bitsPerPixel() == 24
-                                      : image.bitsPerPixel() == 8 && image.paletteSize() == 0;
-    if (!fedDirectly) {
-        if ((rows != nullptr && !rows->waitForEnd()) || !image.convertTo(converted_, inColour ? 24 : 8, 0))
-            return false;
-        source = &converted_;
-    }
     while (compressor_.next_scanline < compressor_.image_height) {
         const auto y = static_cast<int32_t>(compressor_.next_scanline);
-        if (rows != nullptr && !rows->waitForRow(y))
+        // libjpeg copies each row it is given before it asks for the next.
+        auto* row = const_cast<JSAMPROW>(source.row(y));
+        if (row == nullptr)
             return false;
-        JSAMPROW row = source->row(y);
         jpeg_write_scanlines(&compressor_, &row, 1);
-        if (rows != nullptr && fedDirectly)
-            rows->rowEncoded(y);
         reportProgress(kProgressEncoding, y);
     }
     jpeg_finish_compress(&compressor_);
     return true;
 }
 
-bool JpegCodec::saveEncoded(const char* destinationPath)
+bool JpegCodec::encode(RowSource& source, const JpegSettings& settings, ProgressCallback progress)
 {
-    file_ = std::fopen(destinationPath, "wb");
-    if (file_ == nullptr)
+    close();
+    if (settings.quality < 1 || settings.quality > 100 || settings.smoothing < 0 ||
+        settings.smoothing > 100 || source.width() < 1 || source.height() < 1)
         return false;
-    const bool written = std::fwrite(encoded_.bytes, 1, encoded_.size, file_) == encoded_.size;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return written && closed;
+    progress_ = progress;
+    const bool encoded = compressRows(source, settings);
+    reportProgress(kProgressEncoding, rows_ - 1);
+    progress_ = nullptr;
+    if (!encoded) {
+        std::free(encoded_.bytes);
+        std::memset(&encoded_, 0, sizeof encoded_);
+    }
+    return encoded;
+}
+
+std::span<const uint8_t> JpegCodec::encoded() const
+{
+    return {encoded_.bytes, encoded_.size};
 }
 
 int JpegCodec::write(const char* destinationPath, const PixelImage& image, int quality, int colour,
                      int optimise, int smoothing, ProgressCallback progress, DecodedRows* rows)
 {
-    close();
-    if (destinationPath == nullptr || quality < 1 || quality > 100 || smoothing < 0 ||
-        smoothing > 100 || image.width() < 1 || image.height() < 1)
+    if (destinationPath == nullptr || image.width() < 1 || image.height() < 1)
         return 0;
-    progress_ = progress;
+    // The designed writer neither turns nor composites: the picture as it is.
+    const PictureFacts asStored;
+    OutputRows source(const_cast<PixelImage&>(image), asStored, colour != 1, RgbColour{}, rows,
+                      false);
+    const JpegSettings settings{quality, smoothing, optimise != 0, nullptr};
     // A reader can still fail after its last row (a damaged chunk after the
     // picture data); the destination is touched only once it has succeeded.
-    const bool written = compressRows(image, quality, colour, optimise, smoothing, rows) &&
-                         (rows == nullptr || rows->waitForEnd()) && saveEncoded(destinationPath);
-    reportProgress(kProgressEncoding, height_ - 1);
+    const bool written = encode(source, settings, progress) &&
+                         (rows == nullptr || rows->waitForEnd()) &&
+                         saveBytes(destinationPath, encoded());
     close();
     return written ? 1 : 0;
 }

@@ -3,10 +3,12 @@
 // CMYK/YCCK. Writes baseline JFIF files, colour (YCbCr 2x2) or gray.
 #pragma once
 
-#include "pixel_image.h"
-#include "progress.h"
+#include "readers/image_reader.h"
 
 #include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include <csetjmp>
 #include <cstdio>
@@ -14,12 +16,26 @@
 
 // libjpeg's standard error manager whose error_exit jumps back to the
 // operation that is running instead of ending the process.
+// Warnings are collected as flags for the operation to read afterwards.
 struct JpegErrorTrap {
     jpeg_error_mgr manager;
     jmp_buf jumpTarget;
+    int warnings;
 };
+inline constexpr int kEndedEarly = 1;
+inline constexpr int kCorrupt = 2;
 
 class DecodedRows;
+class RowSource;
+
+struct JpegSettings {
+    int quality;   // 1 to 100
+    int smoothing; // 0 to 100
+    bool optimise; // Huffman tables fitted to the picture
+    // Written into the output when given and not empty.
+    const std::vector<uint8_t>* iccProfile;
+};
+
 
 // Collects the compressed stream on the heap, so that the destination file is
 // created only once the whole picture has been read and encoded.
@@ -30,42 +46,41 @@ struct EncodedBuffer {
     size_t size;
 };
 
-class JpegCodec {
+class JpegCodec final : public ImageReader {
 public:
     JpegCodec();
-    ~JpegCodec();
-    JpegCodec(const JpegCodec&) = delete;
-    JpegCodec& operator=(const JpegCodec&) = delete;
+    ~JpegCodec() override;
 
-    // Reader side. open accepts a JPEG with 1 or 3 output components and
-    // leaves the decompressor started; decode fills `image` (24-bit or 8-bit
-    // gray) and always ends closed.
-    int open(const char* path, PixelImage& image, ProgressCallback progress);
-    int decode();
+    // Reader side: a file that starts with the start-of-image marker. open
+    // reads the header; decode fills the target (24-bit or 8-bit gray).
+    bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
 
-    // Writes `image` (any depth) to `destinationPath`. colour == 1 writes three
-    // components, anything else one gray component. With `rows`, `image` is
-    // still being decoded on another thread: each row is encoded once the
-    // reader has finished it, and nothing is written unless the decode
-    // succeeds. Always ends closed.
+    // Writes `image` (any depth, as stored, alpha dropped) to
+    // `destinationPath`. colour == 1 writes three components, anything else
+    // one gray component. With `rows`, `image` is still being decoded on
+    // another thread: each row is encoded once the reader has finished it,
+    // and nothing is written unless the decode succeeds. Always ends closed.
     int write(const char* destinationPath, const PixelImage& image, int quality, int colour,
               int optimise, int smoothing, ProgressCallback progress, DecodedRows* rows = nullptr);
 
-    // Closes the file, destroys the libjpeg state and resets. Always 1.
-    int close();
+    // Encodes `source` into memory, kept until the next encode or close.
+    bool encode(RowSource& source, const JpegSettings& settings, ProgressCallback progress);
+    std::span<const uint8_t> encoded() const;
 
 private:
-    enum class ColourKind { none, colour, gray };
+    // ink: CMYK or YCCK files, read as CMYK and turned into RGB row by row.
+    enum class ColourKind { none, colour, gray, ink };
 
+    bool readHeader() override;
+    bool readPixels() override;
+    // Destroys the libjpeg state and resets.
+    void releaseFormat() override;
     bool startDecompressor();
+    void readMarkers();
     bool readRows();
-    bool compressRows(const PixelImage& image, int quality, int colour, int optimise,
-                      int smoothing, DecodedRows* rows);
-    bool saveEncoded(const char* destinationPath);
+    bool compressRows(RowSource& source, const JpegSettings& settings);
     void reportProgress(int32_t phase, int32_t row) const;
 
-    ProgressCallback progress_ = nullptr;
-    FILE* file_ = nullptr;
     bool decompressing_ = false;
     bool compressing_ = false;
     jpeg_decompress_struct decompressor_;
@@ -73,11 +88,6 @@ private:
     JpegErrorTrap trap_;
     EncodedBuffer encoded_;
     ColourKind colourKind_ = ColourKind::none;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    PixelImage* image_ = nullptr;
-    // The writer's converted copy when the image is not already in the form
-    // libjpeg takes; a member so that no destructor lives in a frame that a
-    // libjpeg error jumps over.
-    PixelImage converted_;
+    int32_t rows_ = 0; // of the picture being encoded
+    std::unique_ptr<uint8_t[]> inkRow_;
 };

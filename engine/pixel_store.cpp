@@ -1,6 +1,6 @@
 #include "pixel_store.h"
 
-#include "file_util.h"
+#include "velmora/file_util.h"
 
 #include <algorithm>
 #include <cerrno>

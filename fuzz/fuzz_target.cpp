@@ -4,7 +4,7 @@
 // corpus folder, a target replays those files once each.
 #include "input_file.h"
 
-#include "convert.h"
+#include "velmora/convert.h"
 #include "jpeg_codec.h"
 #include "pixel_image.h"
 #include "readers/bmp_reader.h"

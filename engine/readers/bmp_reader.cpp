@@ -1,7 +1,6 @@
 #include "bmp_reader.h"
 
-#include "file_util.h"
-#include "reader_target.h"
+#include "velmora/file_util.h"
 
 #include <algorithm>
 #include <new>
@@ -20,20 +19,15 @@ constexpr uint32_t kLargestCompression = 3;
 
 } // namespace
 
-int BmpReader::open(const char* path, PixelImage& target, ProgressCallback progress)
+bool BmpReader::recognises(std::span<const uint8_t> head, uint64_t) const
 {
-    close();
-    file_ = openForReading(path);
-    if (!file_ || !readHeaders() || bitCount_ != 24) {
-        close();
-        return 0;
-    }
-    progress_ = progress;
-    target_ = &target;
-    return 1;
+    if (head.size() < 2)
+        return false;
+    const uint16_t signature = readLe16(head.data());
+    return signature == kSignatureBm || signature == kSignatureBa;
 }
 
-bool BmpReader::readHeaders()
+bool BmpReader::readHeader()
 {
     uint8_t fileHeader[kFileHeaderLength];
     if (!readAt(file_.get(), 0, fileHeader, sizeof fileHeader))
@@ -68,11 +62,10 @@ bool BmpReader::readHeaders()
         height_ = readLe16(block + 6);
         bottomUp_ = true;
         bitCount_ = readLe16(block + 10);
-        return true;
-    }
+    } else {
     const uint32_t compression = readLe32(block + 16);
     if (compression > kLargestCompression)
-        return false;
+        return refuseVariant("BMP compression " + std::to_string(compression));
     width_ = readLe32(block + 4);
     const int32_t storedHeight = static_cast<int32_t>(readLe32(block + 8));
     bottomUp_ = storedHeight > 0;
@@ -80,20 +73,15 @@ bool BmpReader::readHeaders()
     height_ = bottomUp_ ? static_cast<uint32_t>(storedHeight)
                         : 0u - static_cast<uint32_t>(storedHeight);
     bitCount_ = compression == 1 ? 8 : compression == 2 ? 4 : readLe16(block + 14);
+    }
+    if (bitCount_ != 24)
+        return refuseVariant(std::to_string(bitCount_) + "-bit BMP");
+    facts_.format = "BMP";
+    facts_.variant = "24-bit";
     return true;
 }
 
-int BmpReader::decode()
-{
-    if (!file_)
-        return 0;
-    const bool decoded = readRows();
-    reportLastRow(progress_, height_);
-    close();
-    return decoded ? 1 : 0;
-}
-
-bool BmpReader::readRows()
+bool BmpReader::readPixels()
 {
     // Rows are padded to whole 32-bit words. A file too short for the rows
     // it declares would fail anyway; finding that out before the picture is
@@ -103,10 +91,10 @@ bool BmpReader::readRows()
     const uint64_t storedRowLength = (uint64_t{width_} * 24 + 31) / 32 * 4;
     const int32_t fileLength = FileUtil::fileSize(file_.get());
     if (uint64_t{pixelDataOffset_} + storedRowLength * height_ > static_cast<uint64_t>(fileLength))
+        return failDamaged("data ends early");
+    if (!prepareTarget(24, 0))
         return false;
     PixelImage& target = *target_;
-    if (!prepareTarget(target, width_, height_, 24, 0))
-        return false;
     const int32_t width = target.width();
     const int32_t height = target.height();
 
@@ -121,7 +109,7 @@ bool BmpReader::readRows()
         const int32_t storedRow = bottomUp_ ? height - 1 - i : i;
         const auto offset = static_cast<off_t>(pixelDataOffset_ + storedRowLength * static_cast<uint64_t>(storedRow));
         if (pread(descriptor, stored.get(), storedRowLength, offset) != static_cast<ssize_t>(storedRowLength))
-            return false;
+            return failDamaged("data ends early");
         uint8_t* out = target.row(i);
         const uint8_t* in = stored.get();
         for (int32_t x = 0; x < width; ++x, in += 3, out += 3) {
@@ -129,20 +117,8 @@ bool BmpReader::readRows()
             out[1] = in[1];
             out[2] = in[0];
         }
-        reportRowProgress(progress_, kProgressDecoding, i, height);
+        rowDone(i);
     }
     return true;
 }
 
-int BmpReader::close()
-{
-    file_.reset();
-    progress_ = nullptr;
-    target_ = nullptr;
-    pixelDataOffset_ = 0;
-    bitCount_ = 0;
-    width_ = 0;
-    height_ = 0;
-    bottomUp_ = false;
-    return 1;
-}

@@ -6,38 +6,25 @@
 // data.
 #pragma once
 
-#include "pixel_image.h"
-#include "progress.h"
-#include "reader_io.h"
+#include "image_reader.h"
 
 #include <cstdint>
 
-class BmpReader {
+// Fills the target with 24 bits, top row first.
+class BmpReader final : public ImageReader {
 public:
     BmpReader() = default;
-    ~BmpReader() { close(); }
-    BmpReader(const BmpReader&) = delete;
-    BmpReader& operator=(const BmpReader&) = delete;
+    ~BmpReader() override { close(); }
 
-    // 1 when the file is a bitmap this reader decodes; 0 leaves it closed.
-    int open(const char* path, PixelImage& target, ProgressCallback progress);
-    // Fills the target (24 bits, top row first). Always ends closed.
-    int decode();
-    // Always 1; repeatable.
-    int close();
+    // The signature BM or BA.
+    bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
 
 private:
-    // Reads the file header and the fields of the bitmap header; false
-    // refuses the file.
-    bool readHeaders();
-    bool readRows();
+    // Reads the file header and the fields of the bitmap header.
+    bool readHeader() override;
+    bool readPixels() override;
 
-    ProgressCallback progress_ = nullptr;
-    StdioFile file_;
-    PixelImage* target_ = nullptr;
     uint32_t pixelDataOffset_ = 0;
     uint32_t bitCount_ = 0;
-    uint32_t width_ = 0;
-    uint32_t height_ = 0;
     bool bottomUp_ = false;
 };

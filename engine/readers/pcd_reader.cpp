@@ -1,8 +1,6 @@
 #include "pcd_reader.h"
 
-#include "file_util.h"
 #include "pixel_store.h"
-#include "reader_target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +8,8 @@
 
 namespace {
 
-constexpr int32_t kSmallestFile = 1048576;
-constexpr long kSignatureOffset = 2048;
+constexpr uint64_t kSmallestFile = 1048576;
+constexpr size_t kSignatureOffset = 2048;
 constexpr char kSignature[] = {'P', 'C', 'D', '_', 'I', 'P', 'I'};
 
 struct Resolution {
@@ -44,43 +42,39 @@ void convertSample(int luma, int c1, int c2, uint8_t* pixel)
 
 } // namespace
 
+bool PcdReader::recognises(std::span<const uint8_t> head, uint64_t fileSize) const
+{
+    return fileSize >= kSmallestFile && head.size() >= kSignatureOffset + sizeof kSignature &&
+           std::memcmp(head.data() + kSignatureOffset, kSignature, sizeof kSignature) == 0;
+}
+
 int PcdReader::open(const char* path, PixelImage& target, int32_t resolution,
                     ProgressCallback progress)
 {
-    close();
-    file_ = openForReading(path);
-    const uint32_t selector = static_cast<uint32_t>(resolution) & 0xFF;
-    char signature[sizeof kSignature];
-    if (!file_ || FileUtil::fileSize(file_.get()) < kSmallestFile || selector > 2 ||
-        !readAt(file_.get(), kSignatureOffset, signature, sizeof signature) ||
-        std::memcmp(signature, kSignature, sizeof signature) != 0) {
-        close();
-        return 0;
-    }
+    resolution_ = resolution;
+    return open(path, target, progress);
+}
+
+bool PcdReader::readHeader()
+{
+    const uint32_t selector = static_cast<uint32_t>(resolution_) & 0xFF;
+    if (selector > 2)
+        return refuseVariant("resolution " + std::to_string(selector));
     width_ = kResolutions[selector].width;
     height_ = kResolutions[selector].height;
     dataOffset_ = kResolutions[selector].dataOffset;
-    progress_ = progress;
-    target_ = &target;
-    return 1;
+    facts_.format = "Photo CD";
+    facts_.variant = std::to_string(width_) + " × " + std::to_string(height_);
+    return true;
 }
 
-int PcdReader::decode()
+bool PcdReader::readPixels()
 {
-    if (!file_)
-        return 0;
-    const bool decoded = decodeRows();
-    reportLastRow(progress_, height_);
-    close();
-    return decoded ? 1 : 0;
-}
-
-bool PcdReader::decodeRows()
-{
-    PixelImage& target = *target_;
-    if (!target.allocate(width_, height_, 24, 0))
+    if (!prepareTarget(24, 0))
         return false;
-    const size_t width = static_cast<size_t>(width_);
+    PixelImage& target = *target_;
+    const size_t width = width_;
+    const auto height = static_cast<int32_t>(height_);
     PixelStore upperLuma, lowerLuma, chroma;
     if (!upperLuma.create(width, kPixelStorePrefix) ||
         !lowerLuma.create(width, kPixelStorePrefix) || !chroma.create(width, kPixelStorePrefix) ||
@@ -90,11 +84,11 @@ bool PcdReader::decodeRows()
     FILE* file = file_.get();
     const uint8_t* chroma1 = chroma.data();
     const uint8_t* chroma2 = chroma.data() + width / 2;
-    for (int32_t r = 0; r < height_; r += 2) {
+    for (int32_t r = 0; r < height; r += 2) {
         if (std::fread(upperLuma.data(), width, 1, file) != 1 ||
             std::fread(lowerLuma.data(), width, 1, file) != 1 ||
             std::fread(chroma.data(), width, 1, file) != 1)
-            return false;
+            return failDamaged("data ends early");
         uint8_t* upper = target.row(r);
         uint8_t* lower = target.row(r + 1);
         for (size_t x = 0; x < width; ++x) {
@@ -103,18 +97,8 @@ bool PcdReader::decodeRows()
             convertSample(upperLuma.data()[x], c1, c2, upper + 3 * x);
             convertSample(lowerLuma.data()[x], c1, c2, lower + 3 * x);
         }
-        reportRowProgress(progress_, kProgressDecoding, r, height_);
+        rowDone(r);
     }
     return true;
 }
 
-int PcdReader::close()
-{
-    file_.reset();
-    progress_ = nullptr;
-    target_ = nullptr;
-    width_ = 0;
-    height_ = 0;
-    dataOffset_ = 0;
-    return 1;
-}

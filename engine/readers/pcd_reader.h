@@ -6,35 +6,27 @@
 // are Huffman coded, are not read.
 #pragma once
 
-#include "pixel_image.h"
-#include "progress.h"
-#include "reader_io.h"
+#include "image_reader.h"
 
 #include <cstdint>
 
-class PcdReader {
+// Fills the target with 24 bits, top row first.
+class PcdReader final : public ImageReader {
 public:
-    PcdReader() = default;
-    ~PcdReader() { close(); }
-    PcdReader(const PcdReader&) = delete;
-    PcdReader& operator=(const PcdReader&) = delete;
-
     // resolution: 0 Base/16, 1 Base/4, 2 Base; only its low 8 bits count.
-    // 1 when the file is an image pack and the resolution is known; 0 leaves
-    // the reader closed.
+    explicit PcdReader(int32_t resolution = 2) : resolution_(resolution) {}
+    ~PcdReader() override { close(); }
+
+    // A file of at least 1 MiB with the image-pack signature.
+    bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
+    using ImageReader::open;
+    // Opens at another resolution.
     int open(const char* path, PixelImage& target, int32_t resolution, ProgressCallback progress);
-    // Fills the target (24 bits, top row first). Always ends closed.
-    int decode();
-    // Always 1; repeatable.
-    int close();
 
 private:
-    bool decodeRows();
+    bool readHeader() override;
+    bool readPixels() override;
 
-    ProgressCallback progress_ = nullptr;
-    StdioFile file_;
-    PixelImage* target_ = nullptr;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
+    int32_t resolution_;
     long dataOffset_ = 0;
 };

@@ -1,8 +1,7 @@
 #include "pcx_reader.h"
 
-#include "file_util.h"
+#include "velmora/file_util.h"
 #include "pixel_store.h"
-#include "reader_target.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,32 +18,35 @@ constexpr uint8_t kRunLengthMask = 0x3F;
 
 } // namespace
 
-int PcxReader::open(const char* path, PixelImage& target, ProgressCallback progress)
+bool PcxReader::recognises(std::span<const uint8_t> head, uint64_t) const
 {
-    close();
-    file_ = openForReading(path);
+    return head.size() >= kHeaderLength && head[0] == kManufacturer && head[1] <= 5 &&
+           head[1] != 1 && head[2] == 1;
+}
+
+bool PcxReader::readHeader()
+{
     uint8_t header[kHeaderLength];
-    if (!file_ || !readAt(file_.get(), 0, header, sizeof header) || header[0] != kManufacturer) {
-        close();
-        return 0;
-    }
+    if (!readAt(file_.get(), 0, header, sizeof header))
+        return failDamaged("the header is cut short");
     const uint16_t xmin = readLe16(header + 4);
     const uint16_t ymin = readLe16(header + 6);
     const uint16_t xmax = readLe16(header + 8);
     const uint16_t ymax = readLe16(header + 10);
     planes_ = header[65];
     depth_ = planes_ * header[3];
-    if (xmax == xmin || ymax == ymin || (depth_ != 8 && depth_ != 24)) {
-        close();
-        return 0;
-    }
-    // A maximum below its minimum gives a size below 1, which decode refuses.
-    width_ = int32_t{xmax} - int32_t{xmin} + 1;
-    height_ = int32_t{ymax} - int32_t{ymin} + 1;
+    if (depth_ != 8 && depth_ != 24)
+        return refuseVariant(std::to_string(planes_) + " planes of " + std::to_string(header[3]) +
+                             " bits");
+    if (xmax == xmin || ymax == ymin)
+        return refuseVariant("PCX one pixel wide or high");
+    // A maximum below its minimum leaves the size at 0, which decode refuses.
+    width_ = xmax > xmin ? uint32_t{xmax} - xmin + 1 : 0;
+    height_ = ymax > ymin ? uint32_t{ymax} - ymin + 1 : 0;
     bytesPerLine_ = readLe16(header + 66);
-    progress_ = progress;
-    target_ = &target;
-    return 1;
+    facts_.format = "PCX";
+    facts_.variant = depth_ == 8 ? "8-bit palette" : "24-bit";
+    return true;
 }
 
 std::optional<size_t> PcxReader::unpackLine(uint8_t* line, size_t position, size_t lineLength,
@@ -73,38 +75,32 @@ std::optional<size_t> PcxReader::unpackLine(uint8_t* line, size_t position, size
     return position;
 }
 
-int PcxReader::decode()
+bool PcxReader::readPixels()
 {
-    if (!file_)
-        return 0;
-    const bool decoded = decodeRows();
-    if (decoded)
-        reportLastRow(progress_, height_);
-    close();
-    return decoded ? 1 : 0;
-}
-
-bool PcxReader::decodeRows()
-{
+    if (width_ == 0 || height_ == 0)
+        return failDamaged("the header gives no size");
     const bool paletted = depth_ == 8;
     const int32_t fileLength = FileUtil::fileSize(file_.get());
     const int64_t compressedLength = int64_t{fileLength} - int64_t{kHeaderLength} -
                                      (paletted ? int64_t{kPaletteLength} : 0);
-    PixelStore compressed;
-    if (compressedLength <= 0 ||
-        !compressed.create(static_cast<size_t>(compressedLength), kPixelStorePrefix))
-        return false;
-    PixelImage& target = *target_;
-    if (!target.allocate(width_, height_, paletted ? 8 : 24, paletted ? 256 : 0))
-        return false;
-    if (paletted && !readPalette(fileLength))
-        return false;
-
     // Depth 24 reads three planes of bytesPerLine bytes whatever the header's
     // plane count, so the buffer always covers them; bytes the line does not
     // fill stay zero.
     const size_t planeLength = bytesPerLine_;
     const size_t lineLength = size_t{planes_} * planeLength;
+    // A run packs at most 63 bytes into two: data shorter than that for the
+    // declared lines would fail anyway, and must not cost a picture first.
+    const uint64_t leastData = uint64_t{height_} * ((lineLength + 62) / 63) * 2;
+    if (compressedLength <= 0 || static_cast<uint64_t>(compressedLength) < leastData)
+        return failDamaged("data ends early");
+    PixelStore compressed;
+    if (!compressed.create(static_cast<size_t>(compressedLength), kPixelStorePrefix) ||
+        !prepareTarget(paletted ? 8 : 24, paletted ? 256 : 0))
+        return false;
+    PixelImage& target = *target_;
+    if (paletted && !readPalette(fileLength))
+        return false;
+
     const size_t bufferLength = std::max<size_t>({lineLength, 3 * planeLength, 1});
     std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[bufferLength]());
     if (!line || !readAt(file_.get(), kHeaderLength, compressed.data(), compressed.size()))
@@ -112,11 +108,12 @@ bool PcxReader::decodeRows()
 
     const size_t columns = std::min<size_t>(width_, paletted ? lineLength : planeLength);
     size_t position = 0;
-    for (int32_t y = 0; y < height_; ++y) {
+    const int32_t height = target.height();
+    for (int32_t y = 0; y < height; ++y) {
         const auto next =
             unpackLine(line.get(), position, lineLength, compressed.data(), compressed.size());
         if (!next)
-            return false;
+            return failDamaged("data ends early");
         position = *next;
         uint8_t* out = target.row(y);
         if (paletted) {
@@ -131,7 +128,7 @@ bool PcxReader::decodeRows()
                 out[2] = blue[x];
             }
         }
-        reportRowProgress(progress_, kProgressDecoding, y, height_);
+        rowDone(y);
     }
     return true;
 }
@@ -151,15 +148,3 @@ bool PcxReader::readPalette(int32_t fileLength)
     return true;
 }
 
-int PcxReader::close()
-{
-    file_.reset();
-    progress_ = nullptr;
-    target_ = nullptr;
-    depth_ = 0;
-    width_ = 0;
-    height_ = 0;
-    planes_ = 0;
-    bytesPerLine_ = 0;
-    return 1;
-}

@@ -5,28 +5,20 @@
 // the compressed data ends before the last scan line is complete.
 #pragma once
 
-#include "pixel_image.h"
-#include "progress.h"
-#include "reader_io.h"
+#include "image_reader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-class PcxReader {
+// Fills the target with 8 bits and a 256-entry palette, or 24 bits.
+class PcxReader final : public ImageReader {
 public:
-    PcxReader() = default;
-    ~PcxReader() { close(); }
-    PcxReader(const PcxReader&) = delete;
-    PcxReader& operator=(const PcxReader&) = delete;
+    PcxReader() { reportsLastRowOnFailure_ = false; }
+    ~PcxReader() override { close(); }
 
-    // 1 when the header is acceptable; 0 leaves the reader closed.
-    int open(const char* path, PixelImage& target, ProgressCallback progress);
-    // Fills the target (8 bits with a 256-entry palette, or 24 bits). Always
-    // ends closed.
-    int decode();
-    // Always 1; repeatable.
-    int close();
+    // The manufacturer byte 10 with a known version and run-length encoding.
+    bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
 
     // Decodes one scan line of `lineLength` bytes from data[position...]
     // (data holds `dataLength` bytes) and answers the position after the
@@ -37,15 +29,11 @@ public:
                                             const uint8_t* data, size_t dataLength);
 
 private:
-    bool decodeRows();
+    bool readHeader() override;
+    bool readPixels() override;
     bool readPalette(int32_t fileLength);
 
-    ProgressCallback progress_ = nullptr;
-    StdioFile file_;
-    PixelImage* target_ = nullptr;
     uint32_t depth_ = 0;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
     uint32_t planes_ = 0;
     uint32_t bytesPerLine_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "png_reader.h"
 
-#include "reader_target.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -27,26 +26,24 @@ void discardErrorAndJump(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-int PngReader::open(const char* path, PixelImage& target, ProgressCallback progress)
+bool PngReader::recognises(std::span<const uint8_t> head, uint64_t) const
 {
-    close();
-    file_ = openForReading(path);
-    if (file_ && std::fseek(file_.get(), 0, SEEK_SET) == 0) {
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, discardErrorAndJump,
-                                      discardWarning);
-        if (png_ != nullptr)
-            info_ = png_create_info_struct(png_);
-    }
-    if (info_ == nullptr || !readHeader()) {
-        close();
-        return 0;
-    }
-    progress_ = progress;
-    target_ = &target;
-    return 1;
+    return head.size() >= 8 && png_sig_cmp(head.data(), 0, 8) == 0;
 }
 
 bool PngReader::readHeader()
+{
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, discardErrorAndJump,
+                                  discardWarning);
+    if (png_ != nullptr)
+        info_ = png_create_info_struct(png_);
+    if (info_ == nullptr || !readInfo())
+        return false;
+    facts_.format = "PNG";
+    return true;
+}
+
+bool PngReader::readInfo()
 {
     if (setjmp(png_jmpbuf(png_)))
         return false;
@@ -55,7 +52,7 @@ bool PngReader::readHeader()
     png_get_IHDR(png_, info_, &width_, &height_, &bitDepth_, &colourType_, &interlaceType_,
                  nullptr, nullptr);
     if (bitDepth_ > 8)
-        return false;
+        return refuseVariant("16-bit PNG");
     png_set_packing(png_);
     paletteSize_ = 0;
     if (colourType_ == PNG_COLOR_TYPE_PALETTE) {
@@ -82,23 +79,18 @@ bool PngReader::readHeader()
     return true;
 }
 
-int PngReader::decode()
+bool PngReader::readPixels()
 {
-    if (png_ == nullptr)
-        return 0;
-    const bool decoded = readRows();
-    reportLastRow(progress_, height_);
-    close();
-    return decoded ? 1 : 0;
+    return readRows();
 }
 
 bool PngReader::readRows()
 {
     if (setjmp(png_jmpbuf(png_)))
         return false;
-    PixelImage& target = *target_;
-    if (!prepareTarget(target, width_, height_, bitsPerPixel_, paletteSize_))
+    if (!prepareTarget(bitsPerPixel_, paletteSize_))
         return false;
+    PixelImage& target = *target_;
     const int32_t height = target.height();
 
     if (kind_ == Kind::palette) {
@@ -131,29 +123,23 @@ bool PngReader::readRows()
     for (int pass = 0; pass < passes; ++pass) {
         for (int32_t y = 0; y < height; ++y) {
             png_read_row(png_, target.row(y), nullptr);
-            reportRowProgress(progress_, kProgressDecoding, y, height);
+            rowDone(y);
         }
     }
     png_read_end(png_, info_);
     return true;
 }
 
-int PngReader::close()
+void PngReader::releaseFormat()
 {
     if (png_ != nullptr)
         png_destroy_read_struct(&png_, info_ != nullptr ? &info_ : nullptr, nullptr);
     png_ = nullptr;
     info_ = nullptr;
-    file_.reset();
-    progress_ = nullptr;
-    target_ = nullptr;
-    width_ = 0;
-    height_ = 0;
     bitDepth_ = 0;
     colourType_ = 0;
     interlaceType_ = PNG_INTERLACE_NONE;
     kind_ = Kind::gray;
     bitsPerPixel_ = 0;
     paletteSize_ = 0;
-    return 1;
 }

@@ -8,9 +8,7 @@
 // truncated data). libpng's messages are dropped.
 #pragma once
 
-#include "pixel_image.h"
-#include "progress.h"
-#include "reader_io.h"
+#include "image_reader.h"
 
 #include <cstdint>
 #include <png.h>
@@ -22,43 +20,34 @@ void readPngData(png_structp png, png_bytep buffer, png_size_t length);
 // armed on png_jmpbuf by the reader operation that is running.
 [[noreturn]] void discardErrorAndJump(png_structp png, png_const_charp message);
 
-class PngReader {
+class PngReader final : public ImageReader {
 public:
     PngReader() = default;
-    ~PngReader() { close(); }
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader() override { close(); }
 
-    // 1 when libpng reads the header and the file is of a kind listed above;
-    // 0 leaves the reader closed.
-    int open(const char* path, PixelImage& target, ProgressCallback progress);
-    // Fills the target, top row first. Always ends closed.
-    int decode();
-    // Destroys the libpng state and closes the file. Always 1; repeatable.
-    int close();
+    // The eight-byte PNG signature.
+    bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
     // Each pass of an interlaced file revisits every row; only a plain file
     // has its rows final as they are reported.
-    bool rowsFinalInOrder() const { return interlaceType_ == PNG_INTERLACE_NONE; }
+    bool rowsFinalInOrder() const override { return interlaceType_ == PNG_INTERLACE_NONE; }
 
 private:
     enum class Kind { gray, palette, rgb, rgba };
 
     // The steps that call into libpng. Each arms its own jump point, so no
     // object with a destructor lives in a frame that an error jumps over.
-    bool readHeader();
+    bool readHeader() override;
+    bool readInfo();
+    bool readPixels() override;
     bool readRows();
+    void releaseFormat() override;
 
-    ProgressCallback progress_ = nullptr;
-    StdioFile file_;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
-    png_uint_32 width_ = 0;
-    png_uint_32 height_ = 0;
     int bitDepth_ = 0;
     int colourType_ = 0;
     int interlaceType_ = PNG_INTERLACE_NONE;
     Kind kind_ = Kind::gray;
     uint32_t bitsPerPixel_ = 0;
     int32_t paletteSize_ = 0;
-    PixelImage* target_ = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "tiff_reader.h"
 
 #include "pixel_store.h"
-#include "reader_target.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <mutex>
 #include <tiffio.h>
@@ -25,49 +28,47 @@ void silenceLibtiff()
 
 } // namespace
 
-int TiffReader::open(const char* path, PixelImage& target, ProgressCallback progress)
+bool TiffReader::recognises(std::span<const uint8_t> head, uint64_t) const
 {
-    close();
+    static constexpr uint8_t kSignatures[][4] = {
+        {'I', 'I', 42, 0}, {'M', 'M', 0, 42}, {'I', 'I', 43, 0}, {'M', 'M', 0, 43}};
+    return head.size() >= 4 && std::any_of(std::begin(kSignatures), std::end(kSignatures),
+                                            [&](const uint8_t* signature) {
+                                                return std::memcmp(head.data(), signature, 4) == 0;
+                                            });
+}
+
+bool TiffReader::readHeader()
+{
     silenceLibtiff();
-    if (path == nullptr)
-        return 0;
+    const int duplicate = fcntl(fileno(file_.get()), F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0)
+        return false;
     // "m": read the file rather than map it; libtiff would otherwise keep
     // every page of the file it has touched resident next to the picture.
-    tiff_ = TIFFOpen(path, "rm");
-    if (tiff_ == nullptr)
-        return 0;
+    tiff_ = TIFFFdOpen(duplicate, "", "rm");
+    if (tiff_ == nullptr) {
+        ::close(duplicate);
+        return false;
+    }
     TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width_);
     TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height_);
-    if (width_ == 0 || height_ == 0) {
-        close();
-        return 0;
-    }
+    if (width_ == 0 || height_ == 0)
+        return failDamaged("the header gives no size");
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
     storedBottomUp_ = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
                       orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
-    progress_ = progress;
-    target_ = &target;
-    return 1;
+    facts_.format = "TIFF";
+    return true;
 }
 
-int TiffReader::decode()
+bool TiffReader::readPixels()
 {
-    if (tiff_ == nullptr)
-        return 0;
-    const bool decoded = readPicture();
-    reportLastRow(progress_, height_);
-    close();
-    return decoded ? 1 : 0;
-}
-
-bool TiffReader::readPicture()
-{
-    PixelImage& target = *target_;
-    if (!prepareTarget(target, width_, height_, 24, 0))
+    if (!prepareTarget(24, 0))
         return false;
+    PixelImage& target = *target_;
     const int32_t width = target.width();
-    const int32_t height = target.height();
 
     // With stop-on-error off, libtiff's RGBA reader reports success for a
     // scheme it has no decoder for and leaves the raster undecoded.
@@ -119,7 +120,7 @@ bool TiffReader::readPicture()
                 out[1] = static_cast<uint8_t>(TIFFGetG(in[x]));
                 out[2] = static_cast<uint8_t>(TIFFGetB(in[x]));
             }
-            reportRowProgress(progress_, kProgressDecoding, rowsDone++, height);
+            rowDone(rowsDone++);
         }
     }
     TIFFRGBAImageEnd(&picture);
@@ -143,15 +144,10 @@ uint32_t TiffReader::bandHeight() const
     return std::min(height_, blockRows * std::max(1u, kWantedRows / blockRows));
 }
 
-int TiffReader::close()
+void TiffReader::releaseFormat()
 {
     if (tiff_ != nullptr)
         TIFFClose(tiff_);
     tiff_ = nullptr;
-    progress_ = nullptr;
-    target_ = nullptr;
-    width_ = 0;
-    height_ = 0;
     storedBottomUp_ = false;
-    return 1;
 }

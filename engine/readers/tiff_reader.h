@@ -7,39 +7,30 @@
 // messages are discarded for the whole process.
 #pragma once
 
-#include "pixel_image.h"
-#include "progress.h"
+#include "image_reader.h"
 
 #include <cstdint>
 
 struct tiff;
 
-class TiffReader {
+// Fills the target with 24 bits.
+class TiffReader final : public ImageReader {
 public:
     TiffReader() = default;
-    ~TiffReader() { close(); }
-    TiffReader(const TiffReader&) = delete;
-    TiffReader& operator=(const TiffReader&) = delete;
+    ~TiffReader() override { close(); }
 
-    // 1 when libtiff opens the file and its first image has a size; 0 leaves
-    // the reader closed.
-    int open(const char* path, PixelImage& target, ProgressCallback progress);
-    // Fills the target (24 bits, top row first). Always ends closed.
-    int decode();
-    // Closes the libtiff handle. Always 1; repeatable.
-    int close();
+    // Either byte order's signature, classic or BigTIFF.
+    bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
     // Files stored bottom row first are read in bands from the bottom of the
     // picture up; all others have their rows final as they are reported.
-    bool rowsFinalInOrder() const { return !storedBottomUp_; }
+    bool rowsFinalInOrder() const override { return !storedBottomUp_; }
 
 private:
-    bool readPicture();
+    bool readHeader() override;
+    bool readPixels() override;
+    void releaseFormat() override;
     uint32_t bandHeight() const;
 
-    ProgressCallback progress_ = nullptr;
     tiff* tiff_ = nullptr;
-    uint32_t width_ = 0;
-    uint32_t height_ = 0;
     bool storedBottomUp_ = false;
-    PixelImage* target_ = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "app_state.h"
 #include "app_test_support.h"
 #include "compression_job.h"
-#include "convert.h"
+#include "velmora/convert.h"
 #include "main_window.h"
 #include "picture_box.h"
 

@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "velmora/convert.h"
 #include "format_fixtures.h"
 #include "image_fixtures.h"
 #include "temp_folder.h"

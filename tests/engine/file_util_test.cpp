@@ -1,4 +1,4 @@
-#include "file_util.h"
+#include "velmora/file_util.h"
 #include "temp_folder.h"
 #include "image_fixtures.h"
 

@@ -204,13 +204,13 @@ TEST_F(JpegCodecTest, ReaderAcceptsBaselineProgressiveAndTruncatedFiles)
     }
 }
 
-TEST_F(JpegCodecTest, ReaderRefusesWhatItCannotTurnIntoRgbOrGray)
+TEST_F(JpegCodecTest, ReaderRefusesWhatItCannotRead)
 {
-    const std::string cmyk = temp_.file("cmyk.jpg");
-    writeJpegFixture(cmyk, makeGradientPicture(16, 16, 4), {.quality = 90, .cmyk = true});
+    const std::string good = temp_.file("good.jpg");
+    writeJpegFixture(good, makeGradientPicture(16, 16), {.quality = 90});
 
     const std::string damaged = temp_.file("damaged.jpg");
-    std::vector<uint8_t> bytes = readFileBytes(cmyk);
+    std::vector<uint8_t> bytes = readFileBytes(good);
     std::fill(bytes.begin() + 2, bytes.end(), 0x00); // FF D8 followed by nothing sensible
     writeFileBytes(damaged, bytes);
 
@@ -219,7 +219,7 @@ TEST_F(JpegCodecTest, ReaderRefusesWhatItCannotTurnIntoRgbOrGray)
     const std::string tiny = temp_.file("tiny.jpg");
     writeFileBytes(tiny, {0xFF});
 
-    for (const std::string& path : {cmyk, damaged, png, tiny, temp_.file("missing.jpg")}) {
+    for (const std::string& path : {damaged, png, tiny, temp_.file("missing.jpg")}) {
         SCOPED_TRACE(path);
         PixelImage image;
         JpegCodec codec;

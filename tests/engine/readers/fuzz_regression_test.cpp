@@ -1,6 +1,7 @@
 // Inputs the fuzz targets (fuzz/) stopped on, one table row each: the
 // bytes of the file and what the reader chain must answer for it.
-#include "convert.h"
+#include "reader_chain.h"
+#include "velmora/convert.h"
 #include "image_fixtures.h"
 #include "pixel_image.h"
 #include "temp_folder.h"

@@ -1,4 +1,5 @@
-#include "convert.h"
+#include "reader_chain.h"
+#include "velmora/convert.h"
 #include "decoded_picture.h"
 #include "format_fixtures.h"
 #include "temp_folder.h"
@@ -180,13 +181,14 @@ TEST_F(ReaderChainTest, AFileAcceptedButNotDecodedIsOfferedToNoLaterReader)
     }
 }
 
-TEST_F(ReaderChainTest, AFileARefusingReaderPassesOnReachesTheLaterReaders)
+TEST_F(ReaderChainTest, TheFirstReaderToRecogniseAFileIsTheOnlyOneToOpenIt)
 {
-    // A 16-bit PNG is refused by the PNG reader; in an image pack's clothes
-    // the Photo CD reader then takes it.
-    const std::vector<uint8_t> sixteenBit = makePng(makeGradientPicture(5, 5), {.bitDepth = 16});
-    EXPECT_EQ(convert(source(sixteenBit)), kSourceUnreadable);
-    EXPECT_EQ(convert(source(dressedAsPhotoCd(sixteenBit))), kConverted);
+    // A PNG whose header chunk is damaged is the PNG reader's to refuse,
+    // even in an image pack's clothes that the Photo CD reader would take.
+    std::vector<uint8_t> badHeader = makePng(makeGradientPicture(5, 5));
+    badHeader[16] ^= 0xFF; // the width, under the header chunk's CRC
+    EXPECT_EQ(convert(source(badHeader)), kSourceUnreadable);
+    EXPECT_EQ(convert(source(dressedAsPhotoCd(badHeader))), kSourceUnreadable);
 }
 
 TEST_F(ReaderChainTest, LargeFilesNeedTheImagePackSignature)

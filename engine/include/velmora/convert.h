@@ -1,0 +1,108 @@
+// The engine's entries: recompress any supported image file as a JPEG.
+// Everything a caller needs is declared here; the rest of the engine is private.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The settings a new window and velmora-convert start from.
+inline constexpr int kDefaultQuality = 70;
+inline constexpr int kDefaultSmoothing = 10;
+// Pictures above this many pixels are refused before anything is allocated
+// for them: 2^28 is 16384 x 16384, a 768 MiB raster.
+inline constexpr uint64_t kDefaultPixelLimit = uint64_t{1} << 28;
+
+// ConvertToJpeg answers exactly one of these, and so does convertImage.
+enum ConversionResult : int {
+    kConverted = 1,          // the destination JPEG file was written
+    kSourceMissing = -1,     // the source file does not exist
+    kSourceUnreadable = -3,  // no reader took the source, or the one that did failed
+    kWriteFailed = -4,       // the picture was read but the JPEG could not be written
+    kInvalidArguments = -7,  // a path is null, quality is not 1..100 or smoothing not 0..100
+};
+
+// Reads `sourcePath` (JPEG, BMP, TIFF, PNG, PCX, Photo CD, HEIC/HEIF, AVIF,
+// WebP or GIF) and writes it to `destinationPath` as a baseline JPEG, upright,
+// with transparency over white and the source's colour profile. grayscale == 1
+// asks for one gray component; optimise != 0 for Huffman tables fitted to the
+// picture. A damaged file gives what decodes. A null path is absent (-7); an
+// empty one is a path that names nothing. Safe to call from several threads.
+int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,
+                  int optimise, int smoothing);
+
+struct RgbColour {
+    uint8_t red = 255;
+    uint8_t green = 255;
+    uint8_t blue = 255;
+};
+
+struct ConversionRequest {
+    std::string sourcePath;
+    // The JPEG goes to `destinationDescriptor` when it is 0 or more (an open,
+    // writable, empty file that the engine writes and leaves open), else to
+    // a file created or replaced at `destinationPath`. Nothing is written to
+    // either unless the conversion succeeds.
+    std::string destinationPath;
+    int destinationDescriptor = -1;
+
+    int quality = kDefaultQuality;     // 1 to 100
+    int smoothing = kDefaultSmoothing; // 0 to 100
+    bool grayscale = false;
+    bool optimise = true;
+    // Transparent pixels are composited over this colour.
+    RgbColour background;
+    // A damaged file is refused unless this asks for what decodes of it.
+    bool salvage = false;
+    // Pictures with more pixels are refused; 0 means no limit.
+    uint64_t pixelLimit = kDefaultPixelLimit;
+    // The upright picture is fitted inside this box, never enlarged and
+    // keeping its aspect ratio; 0 leaves a side free.
+    int32_t maxWidth = 0;
+    int32_t maxHeight = 0;
+    // When not 0, the highest quality whose output fits in this many bytes
+    // is used instead of `quality`.
+    uint64_t targetBytes = 0;
+};
+
+// Why a conversion failed.
+enum class FailureCause {
+    none,
+    invalidSettings,
+    notFound,
+    permissionDenied,
+    isFolder,
+    notRegularFile,
+    unreadable,         // the system failed to read the source; detail says why
+    unsupportedFormat,  // no reader recognises the file
+    unsupportedVariant, // recognised, but a layout that is not read; detail names it
+    damaged,            // detail says what is wrong
+    tooLarge,           // above the pixel limit; detail gives the size
+    workFolderUnusable, // the temporary folder refused a working file; detail says why
+    destinationUnwritable, // detail has the system's reason
+    targetUnreachable,  // even quality 1 is larger than the target size
+};
+
+struct ConversionReport {
+    int result = kInvalidArguments; // a ConversionResult
+    FailureCause cause = FailureCause::invalidSettings;
+    std::string detail;
+    // Things worth knowing about a file that still converted, in words
+    // ("data ends early", "first of 3 frames").
+    std::vector<std::string> warnings;
+
+    std::string format;  // "PNG"; empty when no reader took the file
+    std::string variant; // "16-bit RGBA, interlaced"
+    int32_t widthIn = 0;
+    int32_t heightIn = 0;
+    int32_t widthOut = 0;
+    int32_t heightOut = 0;
+    int orientation = 1;      // the Exif orientation turned upright, 1 to 8
+    bool profileKept = false; // the source's ICC profile is in the output
+    int32_t pages = 1;        // in the source file; the first is converted
+    int qualityUsed = 0;
+    uint64_t bytesWritten = 0;
+};
+
+// The conversion of `request`, and what happened on the way.
+ConversionReport convertImage(const ConversionRequest& request);

@@ -1,0 +1,17 @@
+// The readers in the order they are asked, and loading a whole picture.
+#pragma once
+
+#include "readers/image_reader.h"
+
+#include <memory>
+
+class InputFile;
+class PixelImage;
+
+// The first reader, in the order JPEG, BMP, TIFF, PNG, PCX, Photo CD,
+// HEIF, WebP, GIF, that recognises the file's first bytes; null when none does.
+std::unique_ptr<ImageReader> readerFor(const InputFile& input);
+
+// The reader chain: the reader that recognises the file decodes it into
+// `image`. Answers kConverted, kSourceMissing or kSourceUnreadable.
+int loadImageFile(const char* sourcePath, PixelImage& image);

@@ -1,0 +1,118 @@
+// What every reader of the chain promises, and the state they all share.
+//
+// A reader is asked first whether it recognises a file by its first bytes;
+// that question is a pure function of those bytes and the file's size, so
+// the chain can put it to every reader without opening anything. Only the
+// reader that says yes opens the file: open reads the header (size, layout,
+// orientation, colour profile) and allocates nothing for pixels, so that a
+// caller can refuse a picture by its size before it costs anything. decode
+// then fills the target picture, reporting rows as they are finished, and
+// ends closed. What the reader learnt besides pixels stays readable in
+// facts() and failure() until the next open.
+#pragma once
+
+#include "pixel_image.h"
+#include "progress.h"
+#include "reader_io.h"
+#include "velmora/convert.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+class InputFile;
+
+// What a reader knows about a picture besides its pixels.
+struct PictureFacts {
+    std::string format;  // "PNG"
+    std::string variant; // "16-bit RGBA, interlaced"
+    // How the stored picture must be turned to stand upright, as in Exif:
+    // 1 as stored, 2 mirrored, 3 turned half round, 4 flipped, 5 to 8 turned
+    // a quarter (with or without a mirror).
+    int orientation = 1;
+    std::vector<uint8_t> iccProfile;
+    // A 32-bit target whose alpha byte (the first of each pixel) is meant to
+    // be seen; premultiplied when the colours are already scaled by it.
+    bool alpha = false;
+    bool alphaPremultiplied = false;
+    // Every pixel is gray, whatever depth the target has.
+    bool gray = false;
+    int32_t pages = 1;
+    std::vector<std::string> warnings;
+    // Some of the data was missing or corrupt; the warnings say what.
+    bool damaged = false;
+};
+
+class ImageReader {
+public:
+    virtual ~ImageReader() = default;
+    ImageReader(const ImageReader&) = delete;
+    ImageReader& operator=(const ImageReader&) = delete;
+
+    // Whether the file whose first bytes are `head` (up to
+    // InputFile::kHeadLength) and whose size is `fileSize` is of this
+    // reader's format. No side effects.
+    virtual bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const = 0;
+
+    // Reads the header of `input`, which this reader recognises. 1 when the
+    // picture can be decoded; 0 leaves the reader closed, with failure() set.
+    int open(const InputFile& input, PixelImage& target, ProgressCallback progress);
+    // The same for a path: 0 as well when the reader does not recognise it.
+    int open(const char* path, PixelImage& target, ProgressCallback progress);
+    // Fills the target, top row first unless rowsFinalInOrder() says
+    // otherwise. Always ends closed.
+    int decode();
+    // Gives back the file and the library state. Always 1; repeatable.
+    int close();
+
+    // Whether a progress report for row r means rows 0 to r are final.
+    virtual bool rowsFinalInOrder() const { return true; }
+    // Asks decode to keep what it can of damaged data instead of failing.
+    void setSalvage(bool salvage) { salvage_ = salvage; }
+
+    // The size the header declares.
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    const PictureFacts& facts() const { return facts_; }
+    FailureCause failure() const { return failure_; }
+    const std::string& failureDetail() const { return failureDetail_; }
+
+protected:
+    ImageReader() = default;
+
+    // The format's own steps. readHeader reads from file_ and sets width_,
+    // height_ and facts_; readPixels fills *target_; releaseFormat gives
+    // back the library state (it may be called when nothing is held).
+    virtual bool readHeader() = 0;
+    virtual bool readPixels() = 0;
+    virtual void releaseFormat() {}
+
+    // Gets the target into the declared size with this depth (its pixels are
+    // written over when it already has that shape). On failure records why.
+    bool prepareTarget(uint32_t bitsPerPixel, int32_t paletteSize);
+    // Records why the picture cannot be read; answers false for `return`.
+    bool refuseVariant(std::string variant);
+    bool failDamaged(std::string what);
+    // Notes a defect that decode could live with.
+    void noteDamage(std::string what);
+    void noteWarning(std::string warning);
+    void rowDone(int32_t row) const;
+
+    StdioFile file_;
+    ProgressCallback progress_ = nullptr;
+    PixelImage* target_ = nullptr;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    PictureFacts facts_;
+    bool salvage_ = false;
+    // Whether a failed decode still ends with the report of the last row.
+    bool reportsLastRowOnFailure_ = true;
+
+private:
+    bool fail(FailureCause cause, std::string detail);
+
+    bool open_ = false;
+    FailureCause failure_ = FailureCause::none;
+    std::string failureDetail_;
+};
