@@ -30,9 +30,14 @@ void convertOne(const PlannedFile& file, const EngineSettings& settings, BatchRe
         report.failed(file.input, error);
         return;
     }
-    const int result = ConvertToJpeg(file.input.c_str(), output.writePath().c_str(),
-                                     settings.grayscale ? 1 : 0, settings.quality,
-                                     settings.optimise ? 1 : 0, settings.smoothing);
+    ConversionRequest request;
+    request.sourcePath = file.input;
+    request.destinationDescriptor = output.descriptor();
+    request.quality = settings.quality;
+    request.smoothing = settings.smoothing;
+    request.grayscale = settings.grayscale;
+    request.optimise = settings.optimise;
+    const int result = convertImage(request).result;
     if (result != kConverted) {
         report.failed(file.input, describeResult(result, file.output));
         return;

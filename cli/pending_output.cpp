@@ -51,6 +51,13 @@ std::string folderOf(const std::string& path)
     return folder.empty() ? std::string(".") : folder.string();
 }
 
+// A name of the file behind `descriptor`, even one that has no name of its
+// own, for linkat.
+std::string descriptorPath(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
 bool isRegularFile(const std::string& path, struct stat& status)
 {
     return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -86,9 +93,8 @@ bool PendingOutput::create(std::string& error)
     const std::string folder = folderOf(final_);
     descriptor_ = open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
     if (descriptor_ >= 0) {
-        writePath_ = "/proc/self/fd/" + std::to_string(descriptor_);
-        // Without /proc the file could be neither handed on by name nor linked.
-        if (access(writePath_.c_str(), W_OK) == 0)
+        // Without /proc an unnamed file could never be linked.
+        if (access(descriptorPath(descriptor_).c_str(), F_OK) == 0)
             return true;
         discard();
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -103,12 +109,10 @@ bool PendingOutput::create(std::string& error)
         descriptor_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         return descriptor_ >= 0;
     });
-    if (failure != 0) {
-        error = systemError("cannot create a file in " + folder, failure);
-        return false;
-    }
-    writePath_ = temporary_;
-    return true;
+    if (failure == 0)
+        return true;
+    error = systemError("cannot create a file in " + folder, failure);
+    return false;
 }
 
 bool PendingOutput::commit(bool replaceExisting, std::string& error)
@@ -154,7 +158,8 @@ int PendingOutput::takeHiddenName(const std::function<bool(const std::string&)>&
 bool PendingOutput::linkNew(std::string& error)
 {
     // linkat never replaces: a file that appeared meanwhile is kept.
-    if (linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, final_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (linkat(AT_FDCWD, descriptorPath(descriptor_).c_str(), AT_FDCWD, final_.c_str(),
+               AT_SYMLINK_FOLLOW) == 0)
         return true;
     error = errno == EEXIST ? final_ + " already exists (add -f to replace it)"
                             : systemError("cannot write " + final_);
@@ -168,7 +173,8 @@ bool PendingOutput::renameInto(bool replaceExisting, std::string& error)
     // new one.
     if (temporary_.empty()) {
         const int failure = takeHiddenName([&](const std::string& name) {
-            return linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            return linkat(AT_FDCWD, descriptorPath(descriptor_).c_str(), AT_FDCWD, name.c_str(),
+                          AT_SYMLINK_FOLLOW) == 0;
         });
         if (failure != 0) {
             error = systemError("cannot write " + final_, failure);
@@ -197,7 +203,6 @@ void PendingOutput::discard()
     if (descriptor_ >= 0)
         close(descriptor_);
     descriptor_ = -1;
-    writePath_.clear();
     if (temporary_.empty())
         return;
     unlink(temporary_.c_str());

@@ -19,9 +19,8 @@ public:
     // leaves nothing; elsewhere under a hidden name, never reusing or
     // following an existing entry.
     bool create(std::string& error);
-    // The open, writable file, and a path that names the same file.
+    // The open, writable, empty file.
     int descriptor() const { return descriptor_; }
-    const std::string& writePath() const { return writePath_; }
 
     // Flushes the file to disk and gives it the final name. Without
     // `replaceExisting` a file that has appeared under the final name in the
@@ -39,7 +38,6 @@ private:
     void discard();
 
     std::string final_;
-    std::string writePath_;
     std::string temporary_; // the hidden name, while there is one
     int descriptor_ = -1;
 };
