@@ -5,6 +5,7 @@
 #include "velmora/huge_page_start.h"
 #include "main_window.h"
 #include "startup.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
 
     AppState state;
     MainWindow window(state);
+    closeOnTerminationSignals(window);
     showCentred(window);
     onWindowCreated(window, state, QCoreApplication::arguments().mid(1));
     // Closing the window ends the loop; leaving this scope then waits for

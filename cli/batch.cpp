@@ -41,7 +41,7 @@ void convertOne(const PlannedFile& file, const ConversionRequest& settings, Batc
     }
     ConversionRequest request = settings;
     request.sourcePath = file.input;
-    request.destinationPath = output.temporaryPath();
+    request.destinationDescriptor = output.descriptor();
     const ConversionReport converted = convertImage(request);
     if (converted.result != kConverted) {
         report.failed(file.input, describeFailure(converted, file.output));

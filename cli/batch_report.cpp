@@ -11,7 +11,72 @@ namespace {
 // Erases the line the cursor is on: the progress line.
 constexpr const char* kEraseLine = "\r\033[K";
 
+// Length of the well-formed UTF-8 character of two or more bytes at `text`,
+// or 0. C1 controls (U+0080 to U+009F) count as not well-formed: terminals
+// act on them.
+size_t multiByteCharacterLength(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto isContinuation = [&](size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = lead == 0xC2 && isContinuation(1) && byte(1) < 0xA0 ? 0 : 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    for (size_t i = 1; i < length; ++i)
+        if (!isContinuation(i))
+            return 0;
+    // Overlong forms, UTF-16 surrogates and code points above U+10FFFF.
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) ||
+        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90))
+        return 0;
+    return length;
+}
+
 } // namespace
+
+std::string printable(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            if (const size_t length = multiByteCharacterLength(text.substr(i)); length > 0) {
+                shown.append(text.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        ++i;
+        switch (c) {
+        case '\\':
+            shown += "\\\\";
+            continue;
+        case '\n':
+            shown += "\\n";
+            continue;
+        case '\r':
+            shown += "\\r";
+            continue;
+        case '\t':
+            shown += "\\t";
+            continue;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+            continue;
+        }
+        static const char digits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += digits[c >> 4];
+        shown += digits[c & 0xF];
+    }
+    return shown;
+}
 
 BatchReport::BatchReport(size_t total, bool showProgress)
     : total_(total), showProgress_(showProgress)
@@ -30,7 +95,7 @@ BatchReport::~BatchReport()
 void BatchReport::started(const std::string& input)
 {
     std::lock_guard lock(mutex_);
-    current_ = std::filesystem::path(input).filename().string();
+    current_ = printable(std::filesystem::path(input).filename().string());
     drawProgress();
 }
 
@@ -52,8 +117,9 @@ void BatchReport::converted(const std::string& input, const std::string& output,
     if (!noted.empty())
         noted += ")";
     for (const std::string& warning : warnings)
-        std::fprintf(stderr, "velmora-convert: %s: warning: %s\n", input.c_str(), warning.c_str());
-    std::printf("%s -> %s: %s -> %s, %.1f%% %s%s\n", input.c_str(), output.c_str(),
+        std::fprintf(stderr, "velmora-convert: %s: warning: %s\n", printable(input).c_str(),
+                     printable(warning).c_str());
+    std::printf("%s -> %s: %s -> %s, %.1f%% %s%s\n", printable(input).c_str(), printable(output).c_str(),
                 formatSize(inputBytes).c_str(), formatSize(outputBytes).c_str(),
                 saving >= 0 ? saving : -saving, saving >= 0 ? "smaller" : "larger", noted.c_str());
     std::fflush(stdout);
@@ -66,7 +132,8 @@ void BatchReport::failed(const std::string& input, const std::string& reason)
     ++done_;
     ++failures_;
     clearProgress();
-    std::fprintf(stderr, "velmora-convert: %s: %s\n", input.c_str(), reason.c_str());
+    std::fprintf(stderr, "velmora-convert: %s: %s\n", printable(input).c_str(),
+                 printable(reason).c_str());
     drawProgress();
 }
 

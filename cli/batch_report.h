@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BatchReport {
@@ -35,6 +36,12 @@ private:
     size_t width_ = 80; // of the terminal
     std::string current_;
 };
+
+// `text` (names, and messages that quote them) as one line that does nothing
+// to the terminal: control characters, a backslash and bytes that are not
+// UTF-8 are shown escaped (\n, \r, \t, \\, \x1b); well-formed non-ASCII
+// characters stay as they are.
+std::string printable(std::string_view text);
 
 // "812.3 KiB": sizes for people, in powers of 1024.
 std::string formatSize(uintmax_t bytes);

@@ -205,6 +205,7 @@ Safety:
   first one is converted and the later ones are reported as failures.
 
 Exit status: 0 when every input was converted, 1 when some failed, 2 for a
-usage error, 128 + the signal's number when interrupted.
+usage error, 128 + the signal's number when interrupted (Ctrl-C, SIGTERM,
+SIGHUP).
 )";
 }

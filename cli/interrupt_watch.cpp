@@ -56,8 +56,10 @@ void watch(sigset_t signals)
         int number = 0;
         if (sigwait(&signals, &number) != 0)
             continue;
+        // Only a first Ctrl-C is a request to wind down; SIGTERM and SIGHUP
+        // (the terminal is gone) end the run at once.
         int none = 0;
-        if (!watchState().firstSignal.compare_exchange_strong(none, number))
+        if (number != SIGINT || !watchState().firstSignal.compare_exchange_strong(none, number))
             removeTemporariesAndDie(number);
         static const char note[] = "\nvelmora-convert: interrupted; finishing the files in "
                                    "progress (interrupt again to stop at once)\n";
@@ -79,10 +81,14 @@ int interruptSignal()
     return watchState().firstSignal.load();
 }
 
-void addPendingTemporary(const std::string& path)
+bool createPendingTemporary(const std::string& path, const std::function<bool()>& create)
 {
+    // The watcher takes this lock for good before it removes anything.
     std::lock_guard lock(watchState().mutex);
+    if (!create())
+        return false;
     watchState().temporaries.insert(path);
+    return true;
 }
 
 void forgetPendingTemporary(const std::string& path)

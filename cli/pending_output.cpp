@@ -3,6 +3,7 @@
 #include "interrupt_watch.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,9 +40,43 @@ std::string randomSuffix()
     return suffix;
 }
 
-std::string systemError(const std::string& what)
+std::string systemError(const std::string& what, int number = errno)
 {
-    return what + ": " + std::strerror(errno);
+    return what + ": " + std::strerror(number);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// A name of the file behind `descriptor`, even one that has no name of its
+// own, for linkat.
+std::string descriptorPath(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+bool isRegularFile(const std::string& path, struct stat& status)
+{
+    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Gives the file behind `descriptor` the mode, owner and group of the regular
+// file at `path`, as far as this process may.
+void inheritAttributes(const std::string& path, int descriptor)
+{
+    struct stat old{};
+    if (!isRegularFile(path, old))
+        return;
+    // The owner first, since a change of owner clears the set-id bits. A file
+    // that keeps this process's owner would lend its rights to whoever runs
+    // it, so it does not get set-id bits meant for someone else.
+    struct stat now{};
+    const bool sameOwner = fchown(descriptor, old.st_uid, old.st_gid) == 0 ||
+        (fstat(descriptor, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid);
+    fchmod(descriptor, old.st_mode & (sameOwner ? 07777 : 0777));
 }
 
 } // namespace
@@ -55,27 +90,28 @@ PendingOutput::~PendingOutput()
 
 bool PendingOutput::create(std::string& error)
 {
-    const fs::path finalPath(final_);
-    const fs::path folder = finalPath.parent_path();
-    std::string stem = ".";
-    stem += shortenedName(finalPath.filename().string());
-    stem += '.';
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = (folder / (stem + randomSuffix() + ".part")).string();
-        descriptor_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0666);
-        if (descriptor_ >= 0) {
-            addPendingTemporary(candidate);
-            temporary_ = std::move(candidate);
+    const std::string folder = folderOf(final_);
+    descriptor_ = open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (descriptor_ >= 0) {
+        // Without /proc an unnamed file could never be linked.
+        if (access(descriptorPath(descriptor_).c_str(), F_OK) == 0)
             return true;
-        }
-        if (errno != EEXIST) {
-            error = systemError("cannot create a file in " +
-                                (folder.empty() ? std::string(".") : folder.string()));
-            return false;
-        }
+        discard();
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = systemError("cannot create a file in " + folder);
+        return false;
     }
-    error = "cannot find a free temporary name beside " + final_;
+    // A file that is going to be replaced may be private, so its successor is
+    // not shown to others while it is written; commit gives it the old mode.
+    struct stat existing{};
+    const mode_t mode = isRegularFile(final_, existing) ? 0600 : 0666;
+    const int failure = takeHiddenName([&](const std::string& name) {
+        descriptor_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        return descriptor_ >= 0;
+    });
+    if (failure == 0)
+        return true;
+    error = systemError("cannot create a file in " + folder, failure);
     return false;
 }
 
@@ -83,15 +119,75 @@ bool PendingOutput::commit(bool replaceExisting, std::string& error)
 {
     // The data must be on disk before the name is, or a crash could leave an
     // empty file under the final name.
-    if (fsync(descriptor_) != 0 || close(descriptor_) != 0) {
-        descriptor_ = -1;
+    if (fsync(descriptor_) != 0) {
         error = systemError("cannot write " + final_);
         return false;
     }
-    descriptor_ = -1;
-    const int renamed = replaceExisting
+    if (replaceExisting)
+        inheritAttributes(final_, descriptor_);
+    const bool placed = temporary_.empty() && !replaceExisting ? linkNew(error)
+                                                                : renameInto(replaceExisting, error);
+    discard();
+    return placed;
+}
+
+int PendingOutput::takeHiddenName(const std::function<bool(const std::string&)>& make)
+{
+    const fs::path finalPath(final_);
+    const std::string stem = "." + shortenedName(finalPath.filename().string()) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate =
+            (finalPath.parent_path() / (stem + randomSuffix() + ".part")).string();
+        int failure = 0;
+        const bool made = createPendingTemporary(candidate, [&] {
+            if (make(candidate))
+                return true;
+            failure = errno;
+            return false;
+        });
+        if (made) {
+            temporary_ = candidate;
+            return 0;
+        }
+        if (failure != EEXIST)
+            return failure;
+    }
+    return EEXIST;
+}
+
+bool PendingOutput::linkNew(std::string& error)
+{
+    // linkat never replaces: a file that appeared meanwhile is kept.
+    if (linkat(AT_FDCWD, descriptorPath(descriptor_).c_str(), AT_FDCWD, final_.c_str(),
+               AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    error = errno == EEXIST ? final_ + " already exists (add -f to replace it)"
+                            : systemError("cannot write " + final_);
+    return false;
+}
+
+bool PendingOutput::renameInto(bool replaceExisting, std::string& error)
+{
+    // An unnamed file gets a hidden name first: only rename replaces a file
+    // in one step, so that the final name always names the old file or the
+    // new one.
+    if (temporary_.empty()) {
+        const int failure = takeHiddenName([&](const std::string& name) {
+            return linkat(AT_FDCWD, descriptorPath(descriptor_).c_str(), AT_FDCWD, name.c_str(),
+                          AT_SYMLINK_FOLLOW) == 0;
+        });
+        if (failure != 0) {
+            error = systemError("cannot write " + final_, failure);
+            return false;
+        }
+    }
+    int renamed = replaceExisting
         ? rename(temporary_.c_str(), final_.c_str())
         : renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE);
+    // File systems without RENAME_NOREPLACE: link refuses a taken name too.
+    if (renamed != 0 && errno == EINVAL && !replaceExisting &&
+        (renamed = link(temporary_.c_str(), final_.c_str())) == 0)
+        unlink(temporary_.c_str());
     if (renamed != 0) {
         error = errno == EEXIST ? final_ + " already exists (add -f to replace it)"
                                 : systemError("cannot write " + final_);

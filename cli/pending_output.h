@@ -1,8 +1,10 @@
-// An output file that is written under a temporary name in its own folder
-// and takes its final name only once it is complete, so that a failed or
-// interrupted conversion never leaves a partial file under that name.
+// An output file that is written without a name, or under a hidden temporary
+// name, in its own folder and takes its final name only once it is complete,
+// so that a failed or interrupted conversion never leaves a partial file
+// under that name.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class PendingOutput {
@@ -12,21 +14,30 @@ public:
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
 
-    // Creates a new, empty temporary beside the final name, never reusing or
-    // following an existing entry; its mode is 0666 less the umask, as for
-    // any new file.
+    // Creates a new, empty file in the final name's folder: unnamed
+    // (O_TMPFILE) where the file system allows, so that even a killed process
+    // leaves nothing; elsewhere under a hidden name, never reusing or
+    // following an existing entry.
     bool create(std::string& error);
-    const std::string& temporaryPath() const { return temporary_; }
+    // The open, writable, empty file.
+    int descriptor() const { return descriptor_; }
 
-    // Flushes the temporary to disk and renames it to the final name. Without
+    // Flushes the file to disk and gives it the final name. Without
     // `replaceExisting` a file that has appeared under the final name in the
-    // meantime is kept and the commit fails.
+    // meantime is kept and the commit fails. A file that is replaced hands
+    // its mode on, and its owner and group where the process may set them;
+    // a new file has mode 0666 less the umask.
     bool commit(bool replaceExisting, std::string& error);
 
 private:
+    // Makes an entry under a free hidden name beside the final one through
+    // `make` and keeps that name as the temporary; answers 0 or the errno.
+    int takeHiddenName(const std::function<bool(const std::string&)>& make);
+    bool linkNew(std::string& error);
+    bool renameInto(bool replaceExisting, std::string& error);
     void discard();
 
     std::string final_;
-    std::string temporary_;
+    std::string temporary_; // the hidden name, while there is one
     int descriptor_ = -1;
 };

@@ -19,7 +19,7 @@ constexpr int kUsageError = 2;
 int usageError(const char* program, const std::string& message)
 {
     if (!message.empty())
-        std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+        std::fprintf(stderr, "%s: %s\n", program, printable(message).c_str());
     std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
     return kUsageError;
 }

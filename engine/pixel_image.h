@@ -78,8 +78,6 @@ public:
     size_t byteSize() const { return store_.size(); }
     Palette& palette() { return palette_; }
     const Palette& palette() const { return palette_; }
-    // The backing file's path; empty while the image is empty.
-    const std::string& storePath() const { return store_.path(); }
 
 private:
     int32_t width_ = 0;

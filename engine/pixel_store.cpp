@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -42,11 +43,14 @@ bool PixelStore::create(size_t size, const char* prefix)
     if (size == 0 || size > UINT32_MAX || prefix == nullptr || *prefix == '\0')
         return false;
 
-    file_ = createExclusiveFile(prefix, path_);
-    if (file_ < 0) {
-        path_.clear();
+    std::string path;
+    file_ = createExclusiveFile(prefix, path);
+    if (file_ < 0)
         return false;
-    }
+    // The descriptor keeps the file alive, and the mapping will; its name
+    // would only be something a killed process leaves behind. Removed before
+    // the reservation below, which can take a while for a large block.
+    unlink(path.c_str());
     // Reserve the blocks now: a full disk then fails here instead of raising
     // SIGBUS later when a mapped page is first written.
     if (posix_fallocate(file_, 0, static_cast<off_t>(size)) != 0) {
@@ -72,13 +76,10 @@ bool PixelStore::release()
         munmap(data_, size_);
     if (file_ >= 0)
         close(file_);
-    if (!path_.empty())
-        unlink(path_.c_str());
     file_ = -1;
     data_ = nullptr;
     size_ = 0;
     released_ = 0;
-    path_.clear();
     return true;
 }
 

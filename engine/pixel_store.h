@@ -1,11 +1,12 @@
 // A zero-filled block of memory backed by its own temporary file
 // (<tmp>/<prefix><n>.tmp), so that large pictures live in the page cache and
-// on disk rather than on the heap. The file exists exactly as long as the block.
+// on disk rather than on the heap. The file's name is removed as soon as it
+// is created: the file lives on only as long as the block, and a process
+// that is killed leaves nothing behind.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 class PixelStore {
 public:
@@ -18,7 +19,8 @@ public:
     // 4 GiB - 1). Fails, leaving nothing behind, when the folder, the disk or
     // the address space cannot take it.
     bool create(size_t size, const char* prefix);
-    // Unmaps, closes and deletes the file. Always true; repeatable.
+    // Unmaps and closes the file, which frees its blocks. Always true;
+    // repeatable.
     bool release();
     // Writes `count` bytes from `address` back to the file; count 0 means the
     // whole block.
@@ -30,14 +32,12 @@ public:
 
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
-    const std::string& path() const { return path_; }
 
 private:
     int file_ = -1;
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
     size_t released_ = 0;
-    std::string path_;
 };
 
 // The prefix every store of the engine uses.

@@ -1,65 +1,15 @@
 // velmora-convert as a user runs it: naming and placing outputs, the rules
 // that protect existing files, messages and exit status.
-#include "image_fixtures.h"
-#include "run_program.h"
-#include "temp_folder.h"
+#include "convert_tool_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Names = std::set<std::string>;
-
-class ConvertToolTest : public TempFolderTest {
-protected:
-    void SetUp() override
-    {
-        work_ = temp_.file("work");
-        capture_ = temp_.file("capture");
-        fs::create_directory(work_);
-        fs::create_directory(capture_);
-    }
-
-    ProgramRun run(const std::vector<std::string>& arguments) const
-    {
-        return runProgram(VELMORA_CONVERT_PATH, arguments, work_, capture_);
-    }
-
-    std::string at(const std::string& name) const { return work_ + "/" + name; }
-
-    void makePicture(const std::string& name, int width = 64, int height = 48) const
-    {
-        fs::create_directories(fs::path(at(name)).parent_path());
-        writeJpegFixture(at(name), makeGradientPicture(width, height));
-    }
-
-    // Every file under the work folder, hidden ones included, by relative path.
-    Names files() const
-    {
-        Names names;
-        for (const auto& entry : fs::recursive_directory_iterator(work_))
-            if (!entry.is_directory())
-                names.insert(fs::relative(entry.path(), work_).string());
-        return names;
-    }
-
-    // A readable JPEG of the given size.
-    void expectPicture(const std::string& name, int width, int height) const
-    {
-        const TestPicture picture = decodeJpegFixture(at(name));
-        EXPECT_EQ(picture.width, width) << name;
-        EXPECT_EQ(picture.height, height) << name;
-    }
-
-    std::string work_;
-    std::string capture_;
-};
 
 TEST_F(ConvertToolTest, OneFileIsWrittenBesideItsInputAndReported)
 {
@@ -234,6 +184,50 @@ TEST_F(ConvertToolTest, FailuresLeaveNoFileBehindAndAreNamedInWords)
     after.insert("good.jpg");
     EXPECT_EQ(files(), after);
     EXPECT_NE(mixed.out.find("good.jpeg -> good.jpg"), std::string::npos) << mixed.out;
+}
+
+// A name with control characters is shown escaped, so that each file keeps
+// one line and nothing in a name acts on the terminal; other characters of
+// any language stay as they are.
+TEST_F(ConvertToolTest, NamesAreShownOnOneLineWithControlCharactersEscaped)
+{
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"line\nbreak", "line\\nbreak"},
+        {"tab\there", "tab\\there"},
+        {"carriage\rreturn", "carriage\\rreturn"},
+        {"escape\x1b[31mred", "escape\\x1b[31mred"},
+        {"delete\x7f", "delete\\x7f"},
+        {"c1 \xc2\x9b control", "c1 \\xc2\\x9b control"},
+        {"not utf-8 \xff", "not utf-8 \\xff"},
+        {"back\\slash", "back\\\\slash"},
+        {"fête 照片", "fête 照片"},
+    };
+    fs::create_directory(at("out"));
+    std::vector<std::string> arguments = {"-o", "out"};
+    for (const auto& c : cases) {
+        makePicture(c.name + ".jpeg", 16, 16);
+        arguments.push_back(c.name + ".jpeg");
+    }
+    arguments.push_back("missing\nfile.png");
+
+    const ProgramRun result = run(arguments);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), std::ssize(cases)) << result.out;
+    for (const auto& c : cases)
+        EXPECT_NE(result.out.find(c.shown + ".jpeg -> out/" + c.shown + ".jpg: "), std::string::npos)
+            << result.out;
+    EXPECT_EQ(result.err, "velmora-convert: missing\\nfile.png: not found\n");
+
+    // Names quoted inside a failure's reason too.
+    const ProgramRun again = run(arguments);
+    EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), std::ssize(cases) + 1) << again.err;
+    EXPECT_NE(again.err.find("line\\nbreak.jpeg: out/line\\nbreak.jpg already exists"),
+              std::string::npos)
+        << again.err;
 }
 
 TEST_F(ConvertToolTest, UsageErrorsExitWithTwoAndConvertNothing)

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -67,18 +73,67 @@ TEST_F(PixelImageTest, AllocationShapesFollowTheDepth)
                             [](uint8_t b) { return b == 0; }));
 }
 
-TEST_F(PixelImageTest, EachImageHasItsOwnNumberedFileUntilReleased)
+// The store's file as the kernel names the mapping that holds `address`:
+// "<folder>/QUANDREL<n>.tmp (deleted)" once its name is gone.
+std::string mappedFileOf(const void* address)
 {
-    {
-        PixelImage first, second;
-        ASSERT_TRUE(first.allocate(2, 2, 24, 0));
-        ASSERT_TRUE(second.allocate(2, 2, 24, 0));
-        EXPECT_EQ(temp_.pixelStoreFiles(), (std::vector<std::string>{"QUANDREL0.tmp", "QUANDREL1.tmp"}));
-        EXPECT_EQ(first.storePath(), temp_.file("QUANDREL0.tmp"));
-        first.release();
-        EXPECT_EQ(temp_.pixelStoreFiles(), std::vector<std::string>{"QUANDREL1.tmp"});
+    std::ifstream maps("/proc/self/maps");
+    const auto wanted = reinterpret_cast<uintptr_t>(address);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &start, &end) != 2 ||
+            wanted < start || wanted >= end)
+            continue;
+        const size_t slash = line.find('/');
+        return slash == std::string::npos ? std::string() : line.substr(slash);
     }
-    EXPECT_TRUE(temp_.pixelStoreFiles().empty());
+    return {};
+}
+
+// The store's file itself, reached through this process's descriptor for it.
+struct stat storeFileStatus(const PixelImage& image)
+{
+    const std::string mapped = mappedFileOf(image.pixels());
+    struct stat status{};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string() == mapped &&
+            stat(entry.path().c_str(), &status) == 0)
+            return status;
+    }
+    ADD_FAILURE() << "no descriptor for " << mapped;
+    return status;
+}
+
+// The name exists only just after the exclusive creation, so numbers are
+// reused and a killed process leaves nothing in the folder.
+TEST_F(PixelImageTest, TheStoreFileHasNoNameOnceCreated)
+{
+    PixelImage first, second;
+    ASSERT_TRUE(first.allocate(2, 2, 24, 0));
+    ASSERT_TRUE(second.allocate(2, 2, 24, 0));
+    EXPECT_TRUE(temp_.entries().empty());
+    EXPECT_EQ(mappedFileOf(first.pixels()), temp_.file("QUANDREL0.tmp (deleted)"));
+    EXPECT_EQ(mappedFileOf(second.pixels()), temp_.file("QUANDREL0.tmp (deleted)"));
+    EXPECT_EQ(storeFileStatus(first).st_nlink, 0u);
+    first.release();
+    EXPECT_TRUE(temp_.entries().empty());
+}
+
+TEST_F(PixelImageTest, AKilledProcessLeavesNoStoreFile)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PixelImage image;
+        if (image.allocate(1000, 1000, 24, 0))
+            kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the store was not made";
+    EXPECT_TRUE(temp_.entries().empty());
 }
 
 TEST_F(PixelImageTest, TakenNamesAndPlantedLinksAreSkipped)
@@ -87,8 +142,9 @@ TEST_F(PixelImageTest, TakenNamesAndPlantedLinksAreSkipped)
         std::filesystem::create_symlink(temp_.file("victim"), temp_.file("QUANDREL" + std::to_string(n) + ".tmp"));
     PixelImage image;
     ASSERT_TRUE(image.allocate(2, 2, 24, 0));
-    EXPECT_EQ(image.storePath(), temp_.file("QUANDREL5.tmp"));
+    EXPECT_EQ(mappedFileOf(image.pixels()), temp_.file("QUANDREL5.tmp (deleted)"));
     EXPECT_FALSE(std::filesystem::exists(temp_.file("victim")));
+    EXPECT_EQ(temp_.pixelStoreFiles().size(), 5u); // the planted links, untouched
     image.release();
     for (int n = 0; n < 5; ++n)
         std::filesystem::remove(temp_.file("QUANDREL" + std::to_string(n) + ".tmp"));
@@ -108,7 +164,7 @@ TEST_F(PixelImageTest, StoresCreatedAtOnceOnManyThreadsNeverShareAFile)
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(temp_.pixelStoreFiles().size(), size_t{kThreads});
+    EXPECT_TRUE(temp_.pixelStoreFiles().empty());
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_EQ(images[t]->width(), 64);
         EXPECT_TRUE(std::all_of(images[t]->pixels(), images[t]->pixels() + images[t]->byteSize(),
@@ -123,13 +179,11 @@ TEST_F(PixelImageTest, DiscardedRowsAreGivenBackAndTheRestIsKept)
     PixelImage image;
     ASSERT_TRUE(image.allocate(1000, 100, 24, 0)); // 3000-byte rows, about 73 pages
     std::fill(image.pixels(), image.pixels() + image.byteSize(), uint8_t{0xAB});
-    struct stat before{};
-    ASSERT_EQ(stat(image.storePath().c_str(), &before), 0);
+    const struct stat before = storeFileStatus(image);
 
     image.discardRowsBefore(50); // 150000 bytes: 36 whole pages of 4096
     image.discardRowsBefore(20); // going back is a no-op
-    struct stat after{};
-    ASSERT_EQ(stat(image.storePath().c_str(), &after), 0);
+    const struct stat after = storeFileStatus(image);
     EXPECT_LT(after.st_blocks, before.st_blocks);
     EXPECT_EQ(after.st_size, before.st_size);
     const size_t released = 150000 / 4096 * 4096;

@@ -1,0 +1,287 @@
+// velmora-convert when things go wrong around it: signals and kill -9 in the
+// middle of a batch, files of other users and modes, folders it may not
+// write, a full disk. Whatever happens, nothing is left behind.
+#include "convert_tool_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ConvertSafetyTest : public ConvertToolTest {
+protected:
+    StartedProgram start(const std::vector<std::string>& arguments) const
+    {
+        return StartedProgram(VELMORA_CONVERT_PATH, arguments, work_, capture_);
+    }
+
+    // What the program's descriptors are open on.
+    static std::vector<std::string> openFiles(pid_t pid)
+    {
+        std::vector<std::string> targets;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+            targets.push_back(fs::read_symlink(entry.path(), error).string());
+        return targets;
+    }
+
+    // Waits until the program is in the middle of a conversion: an output
+    // is open in `outputFolder` and the engine has its pixel store (whose
+    // name is gone, as it is all but the first instant).
+    bool waitUntilConverting(StartedProgram& program, const std::string& outputFolder) const
+    {
+        while (program.running()) {
+            const auto targets = openFiles(program.pid());
+            const auto opened = [&](const std::string& start, const std::string& end) {
+                return std::any_of(targets.begin(), targets.end(), [&](const std::string& target) {
+                    return target.starts_with(start) && target.ends_with(end);
+                });
+            };
+            if (opened(at(outputFolder) + "/", "") && opened(temp_.file("QUANDREL"), ".tmp (deleted)"))
+                return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    std::string capturedErrors() const
+    {
+        std::ifstream in(capture_ + "/stderr.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+// Signals and kill -9 while outputs and pixel stores are open: the outputs
+// that exist are complete, and no temporary is left beside them or in the
+// temporary folder.
+TEST_F(ConvertSafetyTest, InterruptedOrKilledRunsLeaveNothingBehind)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> signals;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"first Ctrl-C finishes the files in progress", {SIGINT}, 128 + SIGINT},
+        {"second Ctrl-C stops at once", {SIGINT, SIGINT}, 128 + SIGINT},
+        {"SIGTERM", {SIGTERM}, 128 + SIGTERM},
+        {"SIGHUP", {SIGHUP}, 128 + SIGHUP},
+        {"Ctrl-C then SIGTERM", {SIGINT, SIGTERM}, 128 + SIGTERM},
+        {"kill -9", {SIGKILL}, 128 + SIGKILL},
+    };
+    constexpr int kWidth = 4000, kHeight = 3000;
+    makePicture("in/0.jpg", kWidth, kHeight);
+    std::vector<std::string> arguments = {"-j", "2", "-o", "out", "in/0.jpg"};
+    for (int i = 1; i < 6; ++i) {
+        fs::copy_file(at("in/0.jpg"), at("in/" + std::to_string(i) + ".jpg"));
+        arguments.push_back("in/" + std::to_string(i) + ".jpg");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(at("out"));
+        fs::create_directory(at("out"));
+        StartedProgram program = start(arguments);
+        ASSERT_TRUE(waitUntilConverting(program, "out")) << "the run ended before it was signalled";
+        for (size_t i = 0; i < c.signals.size(); ++i) {
+            // A second signal of the same kind sent before the first one
+            // was taken would merge with it.
+            if (i > 0)
+                while (program.running() &&
+                       capturedErrors().find("interrupted") == std::string::npos)
+                    std::this_thread::sleep_for(1ms);
+            kill(program.pid(), c.signals[i]);
+        }
+        const ProgramRun result = program.wait();
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        for (const auto& entry : fs::directory_iterator(at("out"))) {
+            const std::string name = "out/" + entry.path().filename().string();
+            EXPECT_FALSE(name.starts_with("out/.")) << name;
+            expectPicture(name, kWidth, kHeight);
+        }
+        if (c.signals == std::vector<int>{SIGINT}) {
+            EXPECT_FALSE(fs::is_empty(at("out"))) << "the files in progress are finished";
+            EXPECT_NE(result.err.find("interrupted; "), std::string::npos) << result.err;
+        }
+        EXPECT_EQ(temp_.entries(), (std::vector<std::string>{"capture", "work"}));
+    }
+}
+
+// The replaced file's mode is kept, and its owner and group where the user
+// may set them; a new file gets the mode any new file gets.
+TEST_F(ConvertSafetyTest, ReplacingAFileKeepsItsModeAndOwner)
+{
+    const mode_t umaskNow = umask(0);
+    umask(umaskNow);
+    const passwd* nobody = getpwnam("nobody");
+    struct Case {
+        const char* name;
+        bool replace;
+        mode_t mode;
+        bool ownedByNobody;
+    };
+    const Case cases[] = {
+        {"new file", false, 0666 & ~umaskNow, false},
+        {"private file", true, 0600, false},
+        {"group-readable file", true, 0640, false},
+        {"another user's file", true, 0604, true},
+    };
+    makePicture("photo.jpeg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ownedByNobody && (geteuid() != 0 || nobody == nullptr)) {
+            std::cout << "[  SKIPPED ] " << c.name << ": needs root and the user nobody\n";
+            continue;
+        }
+        fs::remove(at("photo.jpg"));
+        if (c.replace) {
+            writeFileBytes(at("photo.jpg"), {'o', 'l', 'd'});
+            ASSERT_EQ(chmod(at("photo.jpg").c_str(), c.mode), 0);
+            if (c.ownedByNobody) {
+                ASSERT_EQ(chown(at("photo.jpg").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            }
+        }
+        const ProgramRun result = run({"-f", "photo.jpeg"});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        expectPicture("photo.jpg", 64, 48);
+        struct stat status{};
+        ASSERT_EQ(stat(at("photo.jpg").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_EQ(status.st_uid, c.ownedByNobody ? nobody->pw_uid : geteuid());
+        EXPECT_EQ(status.st_gid, c.ownedByNobody ? nobody->pw_gid : getegid());
+        EXPECT_EQ(files(), (Names{"photo.jpeg", "photo.jpg"}));
+    }
+}
+
+// Run as someone who does not own the folders and files involved: as the
+// user nobody when the test runs as root, otherwise as the test's own user,
+// where only the read-only folder can be staged.
+TEST_F(ConvertSafetyTest, FoldersAndFilesOfOthersAreRespectedAndNamed)
+{
+    struct Case {
+        const char* name;
+        const char* folder;
+        mode_t folderMode;
+        bool oldFileThere; // root's, mode 0600, "old"
+        const char* message; // empty: converted
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"read-only folder", "locked", 0555, false,
+         "photo.jpeg: cannot create a file in locked: Permission denied", false},
+        {"another user's file in a sticky folder", "sticky", 01777, true,
+         "photo.jpeg: cannot write sticky/photo.jpg: Operation not permitted", true},
+        {"another user's file in a shared folder", "shared", 0777, true, "", true},
+    };
+    const bool root = geteuid() == 0;
+    const passwd* nobody = getpwnam("nobody");
+    if (root && nobody == nullptr)
+        GTEST_SKIP() << "there is no user nobody";
+    ProgramSetup setup;
+    if (root) {
+        setup.switchUser = true;
+        setup.user = nobody->pw_uid;
+        setup.group = nobody->pw_gid;
+        // nobody must reach the work folder and have a temporary folder.
+        fs::permissions(temp_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::create_directory(temp_.file("shared-tmp"));
+        fs::permissions(temp_.file("shared-tmp"), fs::perms::all | fs::perms::sticky_bit);
+        setup.environment.push_back("TMPDIR=" + temp_.file("shared-tmp"));
+    }
+    makePicture("photo.jpeg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) {
+            std::cout << "[  SKIPPED ] " << c.name << ": needs root to run as nobody\n";
+            continue;
+        }
+        fs::create_directory(at(c.folder));
+        ASSERT_EQ(chmod(at(c.folder).c_str(), c.folderMode), 0);
+        const std::string output = std::string(c.folder) + "/photo.jpg";
+        if (c.oldFileThere) {
+            writeFileBytes(at(output), {'o', 'l', 'd'});
+            ASSERT_EQ(chmod(at(output).c_str(), 0600), 0);
+        }
+        const ProgramRun result = run({"-f", "-o", c.folder, "photo.jpeg"}, setup);
+        Names expected = {"photo.jpeg"};
+        if (c.oldFileThere || *c.message == '\0')
+            expected.insert(output);
+        EXPECT_EQ(files(), expected);
+        if (*c.message != '\0') {
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+            if (c.oldFileThere) {
+                EXPECT_EQ(readFileBytes(at(output)), (std::vector<uint8_t>{'o', 'l', 'd'}));
+            }
+        } else {
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            expectPicture(output, 64, 48);
+            struct stat status{};
+            ASSERT_EQ(stat(at(output).c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0600u);
+            EXPECT_EQ(status.st_uid, nobody->pw_uid) << "the owner could not be kept";
+        }
+        chmod(at(c.folder).c_str(), 0700);
+        fs::remove_all(at(c.folder));
+    }
+    if (root) {
+        EXPECT_TRUE(fs::is_empty(temp_.file("shared-tmp")));
+    }
+}
+
+// A tmpfs mounted on a folder for as long as the object lives.
+class TinyFileSystem {
+public:
+    TinyFileSystem(const std::string& folder, const char* size) : folder_(folder)
+    {
+        fs::create_directory(folder_);
+        const std::string options = std::string("size=") + size;
+        mounted_ = mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~TinyFileSystem()
+    {
+        if (mounted_)
+            umount(folder_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(ConvertSafetyTest, AFullDiskFailsTheFileByNameAndLeavesNothing)
+{
+    TinyFileSystem full(at("full"), "64k");
+    if (!full.mounted())
+        GTEST_SKIP() << "this test may not mount a tmpfs";
+    makePicture("photo.jpeg", 512, 512);
+    // One page left: less than the JPEG needs.
+    writeFileBytes(at("full/filler"), std::vector<uint8_t>(60 * 1024, 0));
+    const ProgramRun result = run({"-o", "full", "photo.jpeg"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find(
+                  "velmora-convert: photo.jpeg: cannot write full/photo.jpg: No space left on device"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(files(), (Names{"photo.jpeg", "full/filler"}));
+}
+
+} // namespace
