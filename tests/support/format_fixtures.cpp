@@ -243,6 +243,12 @@ bool runPngWrite(PngWriteJob& job)
         png_set_gAMA(png, info, *options.gamma);
     if (options.srgb)
         png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (!options.exif.empty())
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(options.exif.size()),
+                       const_cast<png_bytep>(options.exif.data()));
+    if (!options.iccProfile.empty())
+        png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, options.iccProfile.data(),
+                     static_cast<png_uint_32>(options.iccProfile.size()));
     png_write_info(png, info);
     if (options.bitDepth < 8)
         png_set_packing(png);

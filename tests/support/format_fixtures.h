@@ -93,6 +93,8 @@ struct PngFixtureOptions {
     bool srgb = false;           // an sRGB chunk
     std::vector<uint8_t> palette{}; // red, green, blue triples for colour type 3
     std::vector<uint8_t> transparency{}; // tRNS: alphas of palette entries, or one gray/RGB sample
+    std::vector<uint8_t> exif{};         // an eXIf chunk
+    std::vector<uint8_t> iccProfile{};   // an iCCP chunk
 };
 // `picture` has the channels the colour type needs (gray, gray+alpha, RGB,
 // RGBA in that order; palette indices as 1 channel).
