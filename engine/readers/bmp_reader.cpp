@@ -128,8 +128,10 @@ void unpackIndices(const uint8_t* in, uint8_t* out, int32_t width, uint32_t bitC
     }
 }
 
-// Blue, green, red in the first three of every `stride` bytes.
-void unpackBgr(const uint8_t* in, uint8_t* out, int32_t width, uint32_t stride)
+// Blue, green, red in the first three of every `stride` bytes; the stride
+// is a constant so that the 24-bit loop stays as tight as it was alone.
+template <size_t stride>
+void unpackBgr(const uint8_t* in, uint8_t* out, int32_t width)
 {
     for (int32_t x = 0; x < width; ++x, in += stride, out += 3) {
         out[0] = in[2];
@@ -159,6 +161,9 @@ bool BmpReader::recognises(std::span<const uint8_t> head, uint64_t) const
 
 bool BmpReader::readHeader()
 {
+    runLength_ = false;
+    masks_ = {};
+    colours_ = {};
     uint8_t fileHeader[kFileHeaderLength];
     if (!readAt(file_.get(), 0, fileHeader, sizeof fileHeader))
         return false;
@@ -209,6 +214,24 @@ bool BmpReader::readHeader()
         compression = headerSize >= kInfoFieldsLength ? readLe32(block + 16) : kPlain;
     }
 
+    if (!acceptCoding(compression, headerSize, static_cast<uint32_t>(fileLength)))
+        return false;
+    const bool bitFields = compression == kBitFields || compression == kAlphaBitFields;
+    if (bitCount_ == 16 || bitCount_ == 32) {
+        if (!readMasks(block, available, headerSize, bitFields ? compression : kPlain))
+            return false;
+    } else if (bitCount_ <= 8) {
+        const uint32_t declared = core ? 0 : optionalField(32);
+        if (!readColourTable(uint64_t{kFileHeaderLength} + headerSize, core ? 3 : 4, declared))
+            return false;
+    }
+    facts_.format = "BMP";
+    facts_.variant = variantName();
+    return true;
+}
+
+bool BmpReader::acceptCoding(uint32_t compression, uint32_t headerSize, uint32_t fileLength)
+{
     const bool os2 = headerSize == kOs2ShortHeader || headerSize == kOs2Header;
     switch (compression) {
     case kPlain:
@@ -241,28 +264,15 @@ bool BmpReader::readHeader()
          !(compression == kBitFields && bitCount_ == 24)))
         return failDamaged("compression " + std::to_string(compression) + " on " +
                            std::to_string(bitCount_) + "-bit pixels");
-    if (runLength_ && !bottomUp_)
+    if (!runLength_)
+        return true;
+    if (!bottomUp_)
         return refuseVariant("top-down run-length BMP");
-    if (runLength_) {
-        const uint64_t dataBytes = static_cast<uint32_t>(fileLength) - pixelDataOffset_;
-        if (uint64_t{width_} * height_ >
-            kRunLengthPixelsAlwaysAllowed + dataBytes * kMostRunLengthPixelsPerByte)
-            return refuseVariant("run-length BMP with under 1 byte of data per " +
-                                 std::to_string(kMostRunLengthPixelsPerByte) + " pixels");
-    }
-
-    masks_ = {};
-    colours_ = {};
-    if (bitCount_ == 16 || bitCount_ == 32) {
-        if (!readMasks(block, available, headerSize, bitFields ? compression : kPlain))
-            return false;
-    } else if (bitCount_ <= 8) {
-        const uint32_t declared = core ? 0 : optionalField(32);
-        if (!readColourTable(uint64_t{kFileHeaderLength} + headerSize, core ? 3 : 4, declared))
-            return false;
-    }
-    facts_.format = "BMP";
-    facts_.variant = variantName();
+    const uint64_t dataBytes = fileLength - pixelDataOffset_;
+    if (uint64_t{width_} * height_ >
+        kRunLengthPixelsAlwaysAllowed + dataBytes * kMostRunLengthPixelsPerByte)
+        return refuseVariant("run-length BMP with under 1 byte of data per " +
+                             std::to_string(kMostRunLengthPixelsPerByte) + " pixels");
     return true;
 }
 
@@ -379,8 +389,10 @@ bool BmpReader::readStoredRows()
             return failDamaged("data ends early");
         if (paletted)
             unpackIndices(stored.get(), target.row(i), width, bitCount_);
+        else if (bitCount_ == 24)
+            unpackBgr<3>(stored.get(), target.row(i), width);
         else if (blueGreenRed)
-            unpackBgr(stored.get(), target.row(i), width, bitCount_ / 8);
+            unpackBgr<4>(stored.get(), target.row(i), width);
         else
             masked->unpack(stored.get(), target.row(i), width);
         rowDone(i);

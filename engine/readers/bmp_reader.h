@@ -43,6 +43,9 @@ private:
     bool readHeader() override;
     bool readPixels() override;
 
+    // Refuses codings and depths that are not read, and those that do not
+    // go together; sets runLength_.
+    bool acceptCoding(uint32_t compression, uint32_t headerSize, uint32_t fileLength);
     // Sets masks_ from the bit fields, or the defaults of the depth.
     bool readMasks(const uint8_t* block, uint32_t blockLength, uint32_t headerSize,
                    uint32_t compression);
