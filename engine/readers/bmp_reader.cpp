@@ -42,9 +42,9 @@ constexpr std::array<uint32_t, 4> kDefaultMasks16{0x7C00, 0x03E0, 0x001F, 0};
 constexpr std::array<uint32_t, 4> kDefaultMasks32{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
 
 // A run-length stream needs no bytes for what an early end of bitmap
-// leaves blank, so its size says nothing about the picture's; past this
-// many pixels a byte, a tiny file could still make the encoder work
-// through a picture of gigabytes.
+// leaves blank, so a few bytes could declare gigabytes of picture for the
+// encoder to work through. Beyond the first megapixel no writer packs more
+// than this many pixels into a byte.
 constexpr uint64_t kMostRunLengthPixelsPerByte = 4096;
 constexpr uint64_t kRunLengthPixelsAlwaysAllowed = uint64_t{1} << 20;
 

@@ -13,10 +13,13 @@
 // - 24 bits (compression 3 is read as plain blue-green-red).
 // Open refuses by name what it does not read (2- and 64-bit pixels, embedded
 // JPEG or PNG, OS/2 Huffman and 24-bit run-length coding, other compressions,
-// top-down run-length files), and fails on header blocks too short for the
-// fields it reads and on bit fields outside the pixel or with gaps. Decode
-// fails on truncated pixel data; run-length data that ends before the last
-// row keeps what decoded when salvage is asked.
+// top-down run-length files, run-length files that declare more than 4096
+// pixels a byte of data past the first megapixel), and fails on header
+// blocks too short for the fields it reads and on bit fields outside the
+// pixel or with gaps. Decode fails on truncated pixel data; run-length data
+// that ends before the last row keeps what decoded when salvage is asked.
+// Bit fields and a colour table go with 16/32 and 1/4/8 bits; other pairs
+// of depth and coding are damaged headers.
 #pragma once
 
 #include "image_reader.h"
