@@ -112,6 +112,15 @@ void writeJpegFixture(const std::string& path, const TestPicture& picture,
     if (options.progressive)
         jpeg_simple_progression(&compressor);
     jpeg_start_compress(&compressor, TRUE);
+    if (options.exifOrientation != 0) {
+        // "Exif", a big-endian TIFF header, and one directory holding the
+        // orientation as a SHORT.
+        const auto orientation = static_cast<JOCTET>(options.exifOrientation);
+        const JOCTET exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
+                               0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0,
+                               0, 0, 0, 0};
+        jpeg_write_marker(&compressor, JPEG_APP0 + 1, exif, sizeof exif);
+    }
     for (int y = 0; y < picture.height; ++y) {
         JSAMPROW row = const_cast<uint8_t*>(picture.row(y));
         jpeg_write_scanlines(&compressor, &row, 1);

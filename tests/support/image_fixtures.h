@@ -31,6 +31,8 @@ struct JpegFixtureOptions {
     int quality = 95;
     bool progressive = false;
     bool cmyk = false; // 4-channel picture written as an Adobe CMYK file
+    // When not 0, an Exif block with this orientation tag (1 to 8).
+    int exifOrientation = 0;
 };
 // Writes `picture` (1, 3 or 4 channels) as a JPEG file through libjpeg.
 void writeJpegFixture(const std::string& path, const TestPicture& picture,
