@@ -14,7 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void convertOne(const PlannedFile& file, const EngineSettings& settings, BatchReport& report)
+// What the report line adds about a converted file besides its sizes.
+std::vector<std::string> notesOn(const ConversionReport& converted)
+{
+    std::vector<std::string> notes;
+    if (converted.pages > 1)
+        notes.push_back("page 1 of " + std::to_string(converted.pages));
+    return notes;
+}
+
+void convertOne(const PlannedFile& file, const ConversionRequest& settings, BatchReport& report)
 {
     if (!file.refusal.empty()) {
         report.failed(file.input, file.refusal);
@@ -30,23 +39,25 @@ void convertOne(const PlannedFile& file, const EngineSettings& settings, BatchRe
         report.failed(file.input, error);
         return;
     }
-    const int result = ConvertToJpeg(file.input.c_str(), output.temporaryPath().c_str(),
-                                     settings.grayscale ? 1 : 0, settings.quality,
-                                     settings.optimise ? 1 : 0, settings.smoothing);
-    if (result != kConverted) {
-        report.failed(file.input, describeResult(result, file.output));
+    ConversionRequest request = settings;
+    request.sourcePath = file.input;
+    request.destinationPath = output.temporaryPath();
+    const ConversionReport converted = convertImage(request);
+    if (converted.result != kConverted) {
+        report.failed(file.input, describeFailure(converted, file.output));
         return;
     }
     if (!output.commit(file.replaceExisting, error)) {
         report.failed(file.input, error);
         return;
     }
-    report.converted(file.input, file.output, inputBytes, fs::file_size(file.output, ignored));
+    report.converted(file.input, file.output, inputBytes, fs::file_size(file.output, ignored),
+                     notesOn(converted), converted.warnings);
 }
 
 } // namespace
 
-size_t convertAll(const std::vector<PlannedFile>& files, const EngineSettings& settings,
+size_t convertAll(const std::vector<PlannedFile>& files, const ConversionRequest& settings,
                   unsigned jobs, BatchReport& report)
 {
     std::atomic<size_t> next{0};

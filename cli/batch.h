@@ -3,18 +3,13 @@
 
 #include "batch_report.h"
 #include "output_plan.h"
+#include "velmora/convert.h"
 
 #include <vector>
 
-struct EngineSettings {
-    int quality = 70;
-    int smoothing = 10;
-    bool grayscale = false;
-    bool optimise = true;
-};
-
-// Converts each file of `files` that is not refused, up to `jobs` at the same
-// time, and reports every file to `report`. After an interrupt no new file is
-// started; answers how many files were not started for that reason.
-size_t convertAll(const std::vector<PlannedFile>& files, const EngineSettings& settings,
+// Converts each file of `files` that is not refused with `settings` (whose
+// paths are ignored), up to `jobs` at the same time, and reports every file
+// to `report`. After an interrupt no new file is started; answers how many
+// files were not started for that reason.
+size_t convertAll(const std::vector<PlannedFile>& files, const ConversionRequest& settings,
                   unsigned jobs, BatchReport& report);

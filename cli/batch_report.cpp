@@ -35,7 +35,9 @@ void BatchReport::started(const std::string& input)
 }
 
 void BatchReport::converted(const std::string& input, const std::string& output,
-                            uintmax_t inputBytes, uintmax_t outputBytes)
+                            uintmax_t inputBytes, uintmax_t outputBytes,
+                            const std::vector<std::string>& notes,
+                            const std::vector<std::string>& warnings)
 {
     std::lock_guard lock(mutex_);
     ++done_;
@@ -44,9 +46,16 @@ void BatchReport::converted(const std::string& input, const std::string& output,
         ? 100.0 * (static_cast<double>(inputBytes) - static_cast<double>(outputBytes)) /
               static_cast<double>(inputBytes)
         : 0.0;
-    std::printf("%s -> %s: %s -> %s, %.1f%% %s\n", input.c_str(), output.c_str(),
+    std::string noted;
+    for (const std::string& note : notes)
+        noted += (noted.empty() ? " (" : ", ") + note;
+    if (!noted.empty())
+        noted += ")";
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "velmora-convert: %s: warning: %s\n", input.c_str(), warning.c_str());
+    std::printf("%s -> %s: %s -> %s, %.1f%% %s%s\n", input.c_str(), output.c_str(),
                 formatSize(inputBytes).c_str(), formatSize(outputBytes).c_str(),
-                saving >= 0 ? saving : -saving, saving >= 0 ? "smaller" : "larger");
+                saving >= 0 ? saving : -saving, saving >= 0 ? "smaller" : "larger", noted.c_str());
     std::fflush(stdout);
     drawProgress();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class BatchReport {
 public:
@@ -13,8 +14,11 @@ public:
     ~BatchReport(); // clears the progress line
 
     void started(const std::string& input);
+    // `notes` go on the file's line; each warning gets a line of its own on
+    // stderr, with the file's name.
     void converted(const std::string& input, const std::string& output, uintmax_t inputBytes,
-                   uintmax_t outputBytes);
+                   uintmax_t outputBytes, const std::vector<std::string>& notes,
+                   const std::vector<std::string>& warnings);
     void failed(const std::string& input, const std::string& reason);
 
     size_t failures() const;

@@ -20,6 +20,14 @@ bool readInteger(const char* text, int low, int high, int& value)
     return true;
 }
 
+// The whole of `text` as a decimal count.
+bool readCount(const char* text, uint64_t& value)
+{
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    return error == std::errc() && stop == end && text != end;
+}
+
 unsigned defaultJobs()
 {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -28,6 +36,9 @@ unsigned defaultJobs()
 
 constexpr int kNoOptimise = 256;
 constexpr int kVersion = 257;
+constexpr int kBackground = 258;
+constexpr int kSalvage = 259;
+constexpr int kMaxPixels = 260;
 
 const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -37,6 +48,9 @@ const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"force", no_argument, nullptr, 'f'},
+    {"background", required_argument, nullptr, kBackground},
+    {"salvage", no_argument, nullptr, kSalvage},
+    {"max-pixels", required_argument, nullptr, kMaxPixels},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -52,10 +66,28 @@ CommandLine usageError(std::string message)
 
 } // namespace
 
+std::optional<RgbColour> readColour(const std::string& text)
+{
+    if (text == "white")
+        return RgbColour{255, 255, 255};
+    if (text == "black")
+        return RgbColour{0, 0, 0};
+    const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+    if (digits.size() != 6)
+        return std::nullopt;
+    uint32_t value = 0;
+    const auto [stop, error] = std::from_chars(digits.data(), digits.data() + 6, value, 16);
+    if (error != std::errc() || stop != digits.data() + 6)
+        return std::nullopt;
+    return RgbColour{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                     static_cast<uint8_t>(value)};
+}
+
 CommandLine parseCommandLine(int argc, char** argv)
 {
     CommandLine line;
     ConvertOptions& options = line.options;
+    ConversionRequest& settings = options.settings;
     options.jobs = defaultJobs();
     optind = 1;
     int jobs = 0;
@@ -65,18 +97,18 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         switch (option) {
         case 'q':
-            if (!readInteger(optarg, 1, 100, options.quality))
+            if (!readInteger(optarg, 1, 100, settings.quality))
                 return usageError(std::string("quality must be 1 to 100, not '") + optarg + "'");
             break;
         case 's':
-            if (!readInteger(optarg, 0, 100, options.smoothing))
+            if (!readInteger(optarg, 0, 100, settings.smoothing))
                 return usageError(std::string("smoothing must be 0 to 100, not '") + optarg + "'");
             break;
         case 'g':
-            options.grayscale = true;
+            settings.grayscale = true;
             break;
         case kNoOptimise:
-            options.optimise = false;
+            settings.optimise = false;
             break;
         case 'o':
             if (*optarg == '\0')
@@ -90,6 +122,22 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case 'f':
             options.force = true;
+            break;
+        case kBackground: {
+            const auto colour = readColour(optarg);
+            if (!colour)
+                return usageError(std::string("the background must be #rrggbb, rrggbb, white or black, not '") +
+                                  optarg + "'");
+            settings.background = *colour;
+            break;
+        }
+        case kSalvage:
+            settings.salvage = true;
+            break;
+        case kMaxPixels:
+            if (!readCount(optarg, settings.pixelLimit))
+                return usageError(std::string("max-pixels must be a count of pixels (0: no limit), not '") +
+                                  optarg + "'");
             break;
         case 'h':
             line.action = CommandLine::Action::ShowHelp;
@@ -114,6 +162,11 @@ std::string helpText(const char* program)
 baseline JPEG file. By default the result is written beside the input as
 NAME.jpg, where NAME is the input's name without its extension.
 
+The output stands upright whatever the input's orientation tag says, keeps
+the input's colour profile, and drops other metadata (Exif, XMP, comments).
+A gray input gives a gray JPEG. Of a multi-page TIFF the first page is
+converted.
+
 Options:
   -q, --quality N    JPEG quality, 1 (smallest) to 100 (best); default 70
   -s, --smoothing N  smoothing before compression, 0 (none) to 100; default 10
@@ -126,6 +179,13 @@ Options:
   -j, --jobs N       convert up to N files at the same time; default: the
                      number of processor cores
   -f, --force        replace output files that already exist
+      --background COLOUR
+                     the colour transparent pixels are shown over: #rrggbb,
+                     rrggbb, white or black; default white
+      --salvage      write what decodes of a damaged file, with a warning;
+                     without it a damaged file fails and nothing is written
+      --max-pixels N refuse pictures of more than N pixels before reading
+                     them; default 268435456 (2^28), 0 for no limit
   -h, --help         show this help and exit
       --version      show the version and exit
 

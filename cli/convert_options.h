@@ -1,15 +1,16 @@
 // The command line of velmora-convert: what it asks for, or why it is wrong.
 #pragma once
 
+#include "velmora/convert.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 struct ConvertOptions {
-    int quality = 70;
-    int smoothing = 10;
-    bool grayscale = false;
-    bool optimise = true;
+    // The engine settings every file is converted with; the paths are left
+    // for each file to fill in.
+    ConversionRequest settings;
     bool force = false;
     std::optional<std::string> output; // -o: a file for one input, a folder for several
     unsigned jobs = 1;
@@ -24,6 +25,9 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(int argc, char** argv);
+
+// "#rrggbb", "rrggbb", "white" or "black".
+std::optional<RgbColour> readColour(const std::string& text);
 
 // The text of --help.
 std::string helpText(const char* program);

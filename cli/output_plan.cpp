@@ -1,7 +1,5 @@
 #include "output_plan.h"
 
-#include "velmora/convert.h"
-#include "result_words.h"
 
 #include <sys/stat.h>
 
@@ -42,7 +40,7 @@ std::string inputProblem(const std::string& input)
 {
     struct stat status;
     if (stat(input.c_str(), &status) != 0)
-        return errno == ENOENT ? describeResult(kSourceMissing, "") : std::strerror(errno);
+        return errno == ENOENT ? "not found" : std::strerror(errno);
     if (S_ISDIR(status.st_mode))
         return "is a folder, not a picture";
     return "";

@@ -1,9 +1,11 @@
-// Turns the engine's result codes into the words the command-line tool prints.
+// Turns what the engine reports into the words velmora-convert prints.
 #pragma once
+
+#include "velmora/convert.h"
 
 #include <string>
 
-// What `code` (a ConvertToJpeg answer) means for the user, in a few words,
-// e.g. "not found". `output` names the file that could not be written where
-// the words are about the output.
-std::string describeResult(int code, const std::string& output);
+// Why the conversion of `report` failed, in a few words, e.g. "not found" or
+// "damaged: data ends early (--salvage writes what decodes)". `output` names
+// the file that could not be written where the words are about the output.
+std::string describeFailure(const ConversionReport& report, const std::string& output);

@@ -49,13 +49,11 @@ int main(int argc, char** argv)
         return usageError(program, plan.usageError);
 
     startInterruptWatch();
-    const EngineSettings settings{options.quality, options.smoothing, options.grayscale,
-                                  options.optimise};
     size_t notStarted = 0;
     size_t failures = 0;
     {
         BatchReport report(plan.files.size(), isatty(STDERR_FILENO) == 1);
-        notStarted = convertAll(plan.files, settings, options.jobs, report);
+        notStarted = convertAll(plan.files, options.settings, options.jobs, report);
         failures = report.failures();
     }
     if (const int signal = interruptSignal(); signal != 0) {

@@ -1,5 +1,6 @@
 #include "png_reader.h"
 
+#include "exif_orientation.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -17,8 +18,10 @@ void discardWarning(png_structp, png_const_charp) {}
 void readPngData(png_structp png, png_bytep buffer, png_size_t length)
 {
     FILE* file = static_cast<FILE*>(png_get_io_ptr(png));
-    if (length != 0 && std::fread(buffer, length, 1, file) != 1)
+    if (length != 0 && std::fread(buffer, length, 1, file) != 1) {
+        *static_cast<bool*>(png_get_error_ptr(png)) = true;
         png_error(png, "reading png image error");
+    }
 }
 
 void discardErrorAndJump(png_structp png, png_const_charp)
@@ -33,7 +36,8 @@ bool PngReader::recognises(std::span<const uint8_t> head, uint64_t) const
 
 bool PngReader::readHeader()
 {
-    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, discardErrorAndJump,
+    endedEarly_ = false;
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &endedEarly_, discardErrorAndJump,
                                   discardWarning);
     if (png_ != nullptr)
         info_ = png_create_info_struct(png_);
@@ -51,44 +55,94 @@ bool PngReader::readInfo()
     png_read_info(png_, info_);
     png_get_IHDR(png_, info_, &width_, &height_, &bitDepth_, &colourType_, &interlaceType_,
                  nullptr, nullptr);
-    if (bitDepth_ > 8)
-        return refuseVariant("16-bit PNG");
+    if (bitDepth_ == 16)
+        png_set_scale_16(png_); // to 8 bits, rounded
     png_set_packing(png_);
+    const bool keyed = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
+    const bool gray = (colourType_ & PNG_COLOR_MASK_COLOR) == 0;
+    const bool alphaChannel = (colourType_ & PNG_COLOR_MASK_ALPHA) != 0;
     paletteSize_ = 0;
+    std::string kind;
     if (colourType_ == PNG_COLOR_TYPE_PALETTE) {
         png_colorp colours = nullptr;
         int count = 0;
         if (png_get_PLTE(png_, info_, &colours, &count) == 0 || count < 1)
-            return false;
-        kind_ = Kind::palette;
-        bitsPerPixel_ = 8;
-        paletteSize_ = count;
-    } else if ((colourType_ & PNG_COLOR_MASK_COLOR) != 0) {
-        const bool alpha = (colourType_ & PNG_COLOR_MASK_ALPHA) != 0;
-        kind_ = alpha ? Kind::rgba : Kind::rgb;
-        bitsPerPixel_ = alpha ? 32 : 24;
-    } else {
+            return failDamaged("the palette is missing");
+        kind = "palette";
+        if (keyed) {
+            // Transparent palette entries: expanded to colour with alpha.
+            png_set_palette_to_rgb(png_);
+            png_set_tRNS_to_alpha(png_);
+            kind_ = Kind::rgba;
+            bitsPerPixel_ = 32;
+        } else {
+            kind_ = Kind::palette;
+            bitsPerPixel_ = 8;
+            paletteSize_ = count;
+        }
+    } else if (gray && !alphaChannel && !keyed) {
+        kind = "gray";
         kind_ = Kind::gray;
         bitsPerPixel_ = 8;
         if (bitDepth_ < 8)
             png_set_expand_gray_1_2_4_to_8(png_);
-        // An 8-bit gray target has room for the gray sample only.
-        if ((colourType_ & PNG_COLOR_MASK_ALPHA) != 0)
-            png_set_strip_alpha(png_);
+    } else if (!gray && !alphaChannel && !keyed) {
+        kind = "RGB";
+        kind_ = Kind::rgb;
+        bitsPerPixel_ = 24;
+    } else {
+        // Alpha, or a colour key that makes one colour transparent: the
+        // target holds alpha and colour, gray widened to three equal samples.
+        kind = gray ? "gray" : "RGB";
+        kind += alphaChannel ? " with alpha" : " with a transparent colour";
+        if (gray) {
+            if (bitDepth_ < 8)
+                png_set_expand_gray_1_2_4_to_8(png_);
+            png_set_gray_to_rgb(png_);
+        }
+        if (keyed)
+            png_set_tRNS_to_alpha(png_);
+        kind_ = Kind::rgba;
+        bitsPerPixel_ = 32;
     }
+    facts_.alpha = kind_ == Kind::rgba;
+    facts_.gray = gray;
+    facts_.variant = std::to_string(bitDepth_) + "-bit " + kind +
+                     (interlaceType_ != PNG_INTERLACE_NONE ? ", interlaced" : "");
+
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(png_, info_, &name, &compression, &profile, &profileLength) != 0 &&
+        profile != nullptr)
+        facts_.iccProfile.assign(profile, profile + profileLength);
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(png_, info_, &exifLength, &exif) != 0 && exif != nullptr)
+        facts_.orientation = exifOrientation({exif, exifLength});
     return true;
 }
 
 bool PngReader::readPixels()
 {
-    return readRows();
+    if (!prepareTarget(bitsPerPixel_, paletteSize_))
+        return false;
+    rowsRead_ = 0;
+    if (readRows())
+        return true;
+    const char* what = endedEarly_ ? "data ends early" : "corrupt data";
+    // Rows not reached stay as the target was made: black.
+    if (salvage_ && rowsRead_ > 0) {
+        noteDamage(what);
+        return true;
+    }
+    return failDamaged(what);
 }
 
 bool PngReader::readRows()
 {
     if (setjmp(png_jmpbuf(png_)))
-        return false;
-    if (!prepareTarget(bitsPerPixel_, paletteSize_))
         return false;
     PixelImage& target = *target_;
     const int32_t height = target.height();
@@ -123,6 +177,7 @@ bool PngReader::readRows()
     for (int pass = 0; pass < passes; ++pass) {
         for (int32_t y = 0; y < height; ++y) {
             png_read_row(png_, target.row(y), nullptr);
+            ++rowsRead_;
             rowDone(y);
         }
     }

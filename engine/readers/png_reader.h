@@ -1,11 +1,13 @@
-// PNG through libpng: gray (1, 2, 4, 8 bits) and gray with alpha (8 bits,
-// alpha dropped) become 8-bit gray, palette files (1 to 8 bits) 8-bit indices
-// with the PLTE colours, RGB 24 bits and RGBA 32 bits (alpha first).
-// Interlaced files are supported; gamma is corrected for a 2.2 screen from
-// the sRGB or gAMA chunk, except in palette colours; tRNS is ignored and
-// nothing is composed onto a background. Open refuses 16-bit files and
-// anything libpng rejects; decode fails on any libpng error (bad CRC,
-// truncated data). libpng's messages are dropped.
+// PNG through libpng, every colour type at every depth: 16-bit samples are
+// scaled to 8 bits with rounding; gray (1 to 8 bits) becomes 8-bit gray,
+// palette files 8-bit indices with the PLTE colours, RGB 24 bits. Alpha,
+// and a tRNS colour key or transparent palette entries, give 32-bit ARGB
+// (alpha first; gray widened to three equal samples) with the alpha marked
+// meaningful. Interlaced files are supported; gamma is corrected for a 2.2
+// screen from the sRGB or gAMA chunk, except in palette colours. The iCCP
+// profile and the eXIf orientation are reported. Decode fails on a libpng
+// error (bad CRC, truncated data) unless asked to salvage the rows read
+// before it. libpng's messages are dropped.
 #pragma once
 
 #include "image_reader.h"
@@ -50,4 +52,7 @@ private:
     Kind kind_ = Kind::gray;
     uint32_t bitsPerPixel_ = 0;
     int32_t paletteSize_ = 0;
+    int64_t rowsRead_ = 0;
+    // Set by the read function when the file ends before libpng is done.
+    bool endedEarly_ = false;
 };

@@ -1,10 +1,14 @@
-// TIFF through libtiff's RGBA image reader, band by band: the first image of the file,
-// whatever its photometric interpretation, bit depth, palette or
-// compression, becomes a 24-bit picture with its top row first; alpha is
-// dropped without composing. Open refuses what libtiff cannot open or a
-// width or height of 0; decode fails when libtiff cannot read the picture
-// (for example a compression scheme it was built without). libtiff's
-// messages are discarded for the whole process.
+// TIFF through libtiff's RGBA image reader, band by band: the first image of
+// the file, whatever its photometric interpretation, bit depth (16-bit
+// included), palette or compression. Gray pictures become 8-bit gray, the
+// others 24-bit RGB, or 32-bit ARGB with premultiplied alpha when the file
+// has an alpha sample (libtiff premultiplies unassociated alpha itself).
+// Rows stay in stored order; the Orientation tag is reported for the writer
+// to apply, with the ICC profile and the number of pages. Open refuses what
+// libtiff's RGBA reader cannot render (floating-point samples, for one) by
+// name; decode fails when libtiff cannot read the picture, and notes damage
+// when libtiff reported errors while it could. libtiff's messages go to each
+// handle's own handlers; its allocations are bounded.
 #pragma once
 
 #include "image_reader.h"
@@ -13,7 +17,6 @@
 
 struct tiff;
 
-// Fills the target with 24 bits.
 class TiffReader final : public ImageReader {
 public:
     TiffReader() = default;
@@ -21,16 +24,19 @@ public:
 
     // Either byte order's signature, classic or BigTIFF.
     bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
-    // Files stored bottom row first are read in bands from the bottom of the
-    // picture up; all others have their rows final as they are reported.
-    bool rowsFinalInOrder() const override { return !storedBottomUp_; }
+
+    // Called from libtiff's per-handle error handler.
+    void libraryError() { ++libraryErrors_; }
 
 private:
     bool readHeader() override;
     bool readPixels() override;
     void releaseFormat() override;
+    bool checkLayout();
+    bool declaredDataFits();
     uint32_t bandHeight() const;
 
     tiff* tiff_ = nullptr;
-    bool storedBottomUp_ = false;
+    uint16_t orientation_ = 1;
+    int libraryErrors_ = 0;
 };

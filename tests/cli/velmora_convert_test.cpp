@@ -208,7 +208,7 @@ TEST_F(ConvertToolTest, FailuresLeaveNoFileBehindAndAreNamedInWords)
     };
     const Case cases[] = {
         {"missing input", {"missing.png"}, "missing.png: not found"},
-        {"not a picture", {"notes.png"}, "notes.png: not a supported image"},
+        {"not a picture", {"notes.png"}, "notes.png: not a supported picture format"},
         {"a folder as input", {"folder.png"}, "folder.png: is a folder, not a picture"},
         {"output folder missing", {"-o", "nowhere/x.jpg", "good.jpeg"}, "cannot create a file in nowhere"},
         {"output is a folder", {"-f", "blocked.jpeg"}, "the output blocked.jpg is a folder"},

@@ -361,7 +361,12 @@ void configureTiffPage(TIFF* tiff, const TestPicture& page, const TiffFixtureOpt
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, options.compression);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, options.rowsPerStrip);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION,
-                 options.bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT);
+                 options.orientationTag != 0 ? options.orientationTag
+                 : options.bottomUp         ? ORIENTATION_BOTLEFT
+                                            : ORIENTATION_TOPLEFT);
+    if (!options.iccProfile.empty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(options.iccProfile.size()),
+                     options.iccProfile.data());
     switch (options.kind) {
     case TiffKind::rgb:
     case TiffKind::rgba:
@@ -369,7 +374,8 @@ void configureTiffPage(TIFF* tiff, const TestPicture& page, const TiffFixtureOpt
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, options.kind == TiffKind::rgb ? 3 : 4);
         if (options.kind == TiffKind::rgba) {
-            const uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
+            const uint16_t extra[] = {static_cast<uint16_t>(
+                options.unassociatedAlpha ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA)};
             TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
         }
         break;

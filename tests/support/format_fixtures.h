@@ -118,6 +118,9 @@ struct TiffFixtureOptions {
     bool bottomUp = false;     // rows stored from the bottom (ORIENTATION_BOTLEFT)
     uint32_t rowsPerStrip = 8;
     std::vector<uint8_t> palette{}; // 256 red, green, blue triples for TiffKind::palette
+    uint16_t orientationTag = 0;    // written as it is, rows as given, when not 0
+    bool unassociatedAlpha = false; // TiffKind::rgba's alpha is not premultiplied
+    std::vector<uint8_t> iccProfile{};
 };
 // Writes one page per picture (the first is the one readers see). Pictures
 // have 3 channels for rgb, 4 for rgba, 1 otherwise (gray levels, palette

@@ -76,14 +76,23 @@ TEST_F(PngReaderTest, GraySamplesOfEveryDepthAreWidenedTo8Bits)
     }
 }
 
-TEST_F(PngReaderTest, SixteenBitFilesAreRefusedAtOpen)
+TEST_F(PngReaderTest, SixteenBitFilesReadAsTheir8BitTwins)
 {
+    // The fixture stores 16-bit samples as value * 257, which scales back
+    // to exactly the value.
     for (const auto& [colourType, channels] : {std::pair{0, 1}, {2, 3}, {4, 2}, {6, 4}}) {
         SCOPED_TRACE(testing::Message() << "colour type " << colourType);
         const TestPicture picture = makeSamplePicture(5, 3, channels, 255);
-        EXPECT_EQ(open(makePng(picture, {.colourType = colourType, .bitDepth = 16})), 0);
-        EXPECT_EQ(reader_.decode(), 0);
+        const TestPicture eightBit = decodeStored(makePng(picture, {.colourType = colourType}));
+        const TestPicture sixteenBit =
+            decodeStored(makePng(picture, {.colourType = colourType, .bitDepth = 16}));
+        EXPECT_TRUE(samePicture(sixteenBit, eightBit));
+        EXPECT_EQ(reader_.facts().variant.substr(0, 6), "16-bit");
     }
+    // Samples between two 8-bit steps round to the nearer one.
+    const std::vector<uint8_t> raw = {0, 0x00, 0x80, 0x7F, 0x7F, 0xFF, 0xFF, 0x01, 0x00};
+    const TestPicture rounded = decodeStored(makeRawPng(4, 1, 16, 0, raw));
+    EXPECT_EQ(rounded.pixels, (std::vector<uint8_t>{0, 127, 255, 1}));
 }
 
 TEST_F(PngReaderTest, PaletteFilesKeepOneIndexPerByteAndThePlteColours)
@@ -134,18 +143,20 @@ TEST_F(PngReaderTest, RgbKeepsItsSamplesAndRgbaPutsAlphaFirst)
     EXPECT_EQ(image_.bitsPerPixel(), 32u);
 }
 
-TEST_F(PngReaderTest, GrayWithAlphaBecomesGrayOfTheSameSize)
+TEST_F(PngReaderTest, GrayWithAlphaBecomesArgbWithThreeEqualSamples)
 {
     const TestPicture grayAlpha = makeSamplePicture(13, 7, 2, 255);
-    TestPicture gray{13, 7, 1, {}};
-    for (size_t i = 0; i < grayAlpha.pixels.size(); i += 2)
-        gray.pixels.push_back(grayAlpha.pixels[i]);
+    TestPicture argb{13, 7, 4, {}};
+    for (size_t i = 0; i < grayAlpha.pixels.size(); i += 2) {
+        const uint8_t gray = grayAlpha.pixels[i];
+        argb.pixels.insert(argb.pixels.end(), {grayAlpha.pixels[i + 1], gray, gray, gray});
+    }
     for (const bool interlaced : {false, true}) {
         SCOPED_TRACE(testing::Message() << "interlaced " << interlaced);
         EXPECT_TRUE(samePicture(
-            decodeStored(makePng(grayAlpha, {.colourType = 4, .interlaced = interlaced})), gray));
-        EXPECT_EQ(image_.bitsPerPixel(), 8u);
-        EXPECT_EQ(image_.paletteSize(), 0);
+            decodeStored(makePng(grayAlpha, {.colourType = 4, .interlaced = interlaced})), argb));
+        EXPECT_TRUE(reader_.facts().alpha);
+        EXPECT_TRUE(reader_.facts().gray);
     }
 }
 
@@ -206,29 +217,32 @@ TEST_F(PngReaderTest, FileGammaIsCorrectedForTheScreenButNotInPaletteColours)
     EXPECT_EQ(paletteOf(image_), palette);
 }
 
-TEST_F(PngReaderTest, TransparencyChunksAreIgnored)
+TEST_F(PngReaderTest, TransparencyChunksBecomeAlpha)
 {
+    // Pixel 0 of each picture holds the transparent entry or colour key.
     struct Case {
         const char* name;
         TestPicture picture;
         PngFixtureOptions options;
+        std::vector<uint8_t> firstTwoPixels; // alpha, red, green, blue
     };
     const Case cases[] = {
-        {"palette", makeSamplePicture(6, 3, 1, 3),
-         {.colourType = 3, .bitDepth = 2, .palette = rampPalette(4), .transparency = {0, 128}}},
-        {"gray 2 bits", makeSamplePicture(6, 3, 1, 3),
-         {.colourType = 0, .bitDepth = 2, .transparency = {1}}},
-        {"gray 8 bits", makeSamplePicture(6, 3, 1, 255), {.colourType = 0, .transparency = {14}}},
-        {"RGB", makeSamplePicture(6, 3, 3, 255), {.colourType = 2, .transparency = {0, 7, 14}}},
+        {"palette", TestPicture{2, 1, 1, {1, 2}},
+         {.colourType = 3, .bitDepth = 2, .palette = rampPalette(4), .transparency = {0, 128}},
+         {128, 5, 254, 14, 255, 10, 253, 25}},
+        {"gray 2 bits", TestPicture{2, 1, 1, {1, 2}},
+         {.colourType = 0, .bitDepth = 2, .transparency = {1}}, {0, 85, 85, 85, 255, 170, 170, 170}},
+        {"gray 8 bits", TestPicture{2, 1, 1, {14, 15}}, {.colourType = 0, .transparency = {14}},
+         {0, 14, 14, 14, 255, 15, 15, 15}},
+        {"RGB", TestPicture{2, 1, 3, {0, 7, 14, 0, 7, 15}},
+         {.colourType = 2, .transparency = {0, 7, 14}}, {0, 0, 7, 14, 255, 0, 7, 15}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PngFixtureOptions withoutChunk = c.options;
-        withoutChunk.transparency.clear();
-        const TestPicture expected = decodeStored(makePng(c.picture, withoutChunk));
-        const uint32_t bitsPerPixel = image_.bitsPerPixel();
-        EXPECT_TRUE(samePicture(decodeStored(makePng(c.picture, c.options)), expected));
-        EXPECT_EQ(image_.bitsPerPixel(), bitsPerPixel);
+        const TestPicture decoded = decodeStored(makePng(c.picture, c.options));
+        EXPECT_EQ(image_.bitsPerPixel(), 32u);
+        EXPECT_TRUE(reader_.facts().alpha);
+        EXPECT_EQ(decoded.pixels, c.firstTwoPixels);
     }
 }
 

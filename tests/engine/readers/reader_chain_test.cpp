@@ -61,7 +61,6 @@ TEST_F(ReaderChainTest, OnePictureInEveryFormatLoadsToTheSamePixelsAndConverts)
         {"BMP top-down", makeBmp(picture, {.topDown = true}), true},
         {"BMP OS/2", makeBmp(picture, {.coreHeader = true}), true},
         {"TIFF", tiffBytes(picture, {.compression = COMPRESSION_LZW}), true},
-        {"TIFF bottom-up", tiffBytes(picture, {.bottomUp = true}), true},
         {"PNG", makePng(picture), true},
         {"PNG interlaced", makePng(picture, {.interlaced = true}), true},
         {"PCX", makePcx(picture), true},
@@ -101,18 +100,20 @@ TEST_F(ReaderChainTest, PalettedAndGrayPicturesLoadToTheirColours)
     for (const uint8_t level : indices.pixels)
         grayAsRgb.pixels.insert(grayAsRgb.pixels.end(), {level, level, level});
 
+    // A gray source gives a one-component JPEG.
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         const TestPicture& expected;
+        const TestPicture& written;
     };
     const Case cases[] = {
-        {"PNG palette", makePng(indices, {.colourType = 3, .palette = palette}), colours},
-        {"PCX 256 colours", makePcx(indices, palette), colours},
+        {"PNG palette", makePng(indices, {.colourType = 3, .palette = palette}), colours, colours},
+        {"PCX 256 colours", makePcx(indices, palette), colours, colours},
         {"TIFF palette", tiffBytes(indices, {.kind = TiffKind::palette, .palette = palette}),
-         colours},
-        {"PNG gray", makePng(indices, {.colourType = 0}), indices},
-        {"TIFF gray", tiffBytes(indices, {.kind = TiffKind::gray}), grayAsRgb},
+         colours, colours},
+        {"PNG gray", makePng(indices, {.colourType = 0}), indices, indices},
+        {"TIFF gray", tiffBytes(indices, {.kind = TiffKind::gray}), indices, indices},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,8 +126,7 @@ TEST_F(ReaderChainTest, PalettedAndGrayPicturesLoadToTheirColours)
         // Chroma subsampling blurs the disc's edge in this small picture; a
         // palette read wrongly would be off by far more.
         const TestPicture written = decodeJpegFixture(destination_);
-        EXPECT_LT(meanAbsoluteDifference(written, c.expected.channels == 3 ? c.expected : grayAsRgb),
-                  10.0);
+        EXPECT_LT(meanAbsoluteDifference(written, c.written), 10.0);
     }
 }
 

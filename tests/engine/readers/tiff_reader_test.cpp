@@ -24,7 +24,6 @@ protected:
             ADD_FAILURE() << "the file did not decode";
             return {};
         }
-        EXPECT_EQ(image_.bitsPerPixel(), 24u);
         return pictureOf(image_);
     }
 
@@ -32,23 +31,32 @@ protected:
     PixelImage image_;
 };
 
-TestPicture grayToRgb(const TestPicture& gray)
+// libtiff's RGBA reader premultiplies unassociated alpha, rounded.
+TestPicture premultipliedArgb(const TestPicture& rgba)
 {
-    TestPicture rgb{gray.width, gray.height, 3, {}};
-    for (const uint8_t level : gray.pixels)
-        rgb.pixels.insert(rgb.pixels.end(), {level, level, level});
-    return rgb;
+    TestPicture argb{rgba.width, rgba.height, 4, {}};
+    for (size_t i = 0; i < rgba.pixels.size(); i += 4) {
+        const unsigned alpha = rgba.pixels[i + 3];
+        argb.pixels.push_back(static_cast<uint8_t>(alpha));
+        for (size_t c = 0; c < 3; ++c)
+            argb.pixels.push_back(static_cast<uint8_t>((rgba.pixels[i + c] * alpha + 127) / 255));
+    }
+    return argb;
 }
 
-TestPicture withoutAlpha(const TestPicture& rgba)
+// The same, kept in the file's own order: red, green, blue, alpha.
+TestPicture premultipliedRgba(const TestPicture& rgba)
 {
-    TestPicture rgb{rgba.width, rgba.height, 3, {}};
-    for (size_t i = 0; i < rgba.pixels.size(); i += 4)
-        rgb.pixels.insert(rgb.pixels.end(), rgba.pixels.begin() + i, rgba.pixels.begin() + i + 3);
-    return rgb;
+    const TestPicture argb = premultipliedArgb(rgba);
+    TestPicture stored = argb;
+    for (size_t i = 0; i < argb.pixels.size(); i += 4) {
+        std::copy_n(argb.pixels.begin() + i + 1, 3, stored.pixels.begin() + i);
+        stored.pixels[i + 3] = argb.pixels[i];
+    }
+    return stored;
 }
 
-TEST_F(TiffReaderTest, EveryKindBecomesA24BitPicture)
+TEST_F(TiffReaderTest, GrayStaysGrayAlphaComesFirstAndPremultiplied)
 {
     const TestPicture gray = makeGradientPicture(17, 9, 1);
     TestPicture bilevel = gray;
@@ -71,9 +79,12 @@ TEST_F(TiffReaderTest, EveryKindBecomesA24BitPicture)
     };
     const Case cases[] = {
         {"RGB", makeGradientPicture(17, 9), {.kind = TiffKind::rgb}, makeGradientPicture(17, 9)},
-        {"RGB with alpha", rgba, {.kind = TiffKind::rgba}, withoutAlpha(rgba)},
-        {"gray", gray, {.kind = TiffKind::gray}, grayToRgb(gray)},
-        {"bilevel", bilevel, {.kind = TiffKind::bilevel}, grayToRgb(bilevel)},
+        {"RGB with alpha", rgba, {.kind = TiffKind::rgba, .unassociatedAlpha = true},
+         premultipliedArgb(rgba)},
+        {"RGB with premultiplied alpha", premultipliedRgba(rgba), {.kind = TiffKind::rgba},
+         premultipliedArgb(rgba)},
+        {"gray", gray, {.kind = TiffKind::gray}, gray},
+        {"bilevel", bilevel, {.kind = TiffKind::bilevel}, bilevel},
         {"palette", gray, {.kind = TiffKind::palette, .palette = palette}, paletteColours},
     };
     for (const Case& c : cases) {
@@ -93,8 +104,9 @@ TEST_F(TiffReaderTest, CompressionSchemesLibtiffDecodesGiveTheSamePixels)
 }
 
 // The picture is read in bands of whole strips; tall pictures take several
-// bands, the last one short, and bottom-up files fill them from the bottom.
-TEST_F(TiffReaderTest, RowsStoredFromTheBottomComeOutTopRowFirst)
+// bands, the last one short. Rows stay in stored order, and the orientation
+// is left to the writer.
+TEST_F(TiffReaderTest, RowsComeInStoredOrderWithTheOrientationReported)
 {
     for (const int height : {11, 150}) {
         const TestPicture picture = makeGradientPicture(6, height);
@@ -102,9 +114,12 @@ TEST_F(TiffReaderTest, RowsStoredFromTheBottomComeOutTopRowFirst)
             for (const bool bottomUp : {true, false}) {
                 SCOPED_TRACE(testing::Message() << height << " rows, " << rowsPerStrip
                                                 << " a strip, bottom-up " << bottomUp);
-                EXPECT_TRUE(samePicture(
-                    decodePages({picture}, {.bottomUp = bottomUp, .rowsPerStrip = rowsPerStrip}),
-                    picture));
+                const TestPicture decoded =
+                    decodePages({picture}, {.bottomUp = bottomUp, .rowsPerStrip = rowsPerStrip});
+                EXPECT_EQ(reader_.facts().orientation, bottomUp ? 4 : 1);
+                if (!bottomUp) {
+                    EXPECT_TRUE(samePicture(decoded, picture));
+                }
             }
         }
     }
@@ -126,18 +141,16 @@ TEST_F(TiffReaderTest, PicturesOnePixelHighOrWide)
     }
 }
 
-TEST_F(TiffReaderTest, AnUnknownCompressionSchemeOpensButFailsDecode)
+TEST_F(TiffReaderTest, AnUnknownCompressionSchemeIsRefusedByName)
 {
     writeTiff(path(), {makeGradientPicture(8, 8)}, {});
     std::vector<uint8_t> bytes = readFileBytes(path());
     setTiffTag(bytes, TIFFTAG_COMPRESSION, 40000);
     writeFileBytes(path(), bytes);
-    progressReports().clear();
-    ASSERT_EQ(open(recordProgress), 1);
-    EXPECT_EQ(reader_.decode(), 0);
-    EXPECT_EQ(progressReports(), expectedProgress({}, 8));
-    image_.release();
-    EXPECT_TRUE(temp_.pixelStoreFiles().empty()) << "the raster store is gone";
+    EXPECT_EQ(open(), 0);
+    EXPECT_EQ(reader_.failure(), FailureCause::unsupportedVariant);
+    EXPECT_EQ(reader_.failureDetail(), "TIFF compression 40000");
+    EXPECT_EQ(image_.width(), 0);
 }
 
 TEST_F(TiffReaderTest, OtherFormatsAreRefusedWithoutAMessage)
