@@ -141,8 +141,11 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
         return failReading(report, *reader);
     }
     OutputRows upright(image, facts, request.grayscale, request.background, &rows, true);
+    // A reader that failed before it allocated the picture leaves it empty,
+    // for the encoder to refuse.
     std::optional<ResizedRows> resized;
-    if (PictureSize{upright.width(), upright.height()} != size)
+    const PictureSize decodedSize{upright.width(), upright.height()};
+    if (decodedSize.width > 0 && decodedSize.height > 0 && decodedSize != size)
         resized.emplace(upright, size);
     RowSource& output = resized ? static_cast<RowSource&>(*resized) : upright;
     const bool keepProfile = profileFits(facts.iccProfile, output.components());
