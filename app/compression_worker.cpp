@@ -61,17 +61,21 @@ void CompressionWorker::stop()
 template <typename Emit>
 void CompressionWorker::deliver(Emit emitSignal)
 {
-    {
-        std::lock_guard lock(mutex_);
-        ++undelivered_;
-    }
+    // Posted under the lock, which the receiving side takes before it reads
+    // the payload: Qt's own hand-over of the event is made with locks that
+    // race detectors cannot see, this one they can.
+    std::lock_guard lock(mutex_);
+    ++undelivered_;
     // Queued to this object's thread; dropped unseen if the worker is gone
     // by then.
     QMetaObject::invokeMethod(
         this,
         [this, emitSignal = std::move(emitSignal)] {
+            {
+                std::lock_guard posted(mutex_);
+            }
             emitSignal();
-            std::lock_guard lock(mutex_);
+            std::lock_guard delivered(mutex_);
             --undelivered_;
         },
         Qt::QueuedConnection);
