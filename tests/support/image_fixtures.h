@@ -42,3 +42,6 @@ int jpegComponentCount(const std::string& path);
 
 // Mean absolute difference over all samples; pictures must match in shape.
 double meanAbsoluteDifference(const TestPicture& a, const TestPicture& b);
+// Peak signal-to-noise ratio in dB (infinite for equal pictures); pictures
+// must match in shape.
+double psnr(const TestPicture& a, const TestPicture& b);
