@@ -91,6 +91,15 @@ int appendGifBytes(GifFileType* gif, const GifByteType* data, int length)
 
 } // namespace
 
+// x265 never frees some of what it allocates when an encoder opens (about
+// 20 KB a process). The HEIC writer above is its only user, in the tests
+// and the seed writer, so LeakSanitizer is told to leave those blocks alone
+// wherever this file is linked in.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 std::vector<uint8_t> makeHeif(const TestPicture& picture, const HeifFixtureOptions& options)
 {
     std::vector<uint8_t> bytes;
