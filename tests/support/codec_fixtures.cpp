@@ -91,13 +91,14 @@ int appendGifBytes(GifFileType* gif, const GifByteType* data, int length)
 
 } // namespace
 
-// x265 never frees some of what it allocates when an encoder opens (about
-// 20 KB a process). The HEIC writer above is its only user, in the tests
-// and the seed writer, so LeakSanitizer is told to leave those blocks alone
-// wherever this file is linked in.
+// Leaks inside the libraries, which LeakSanitizer is told to leave alone
+// wherever this file is linked in: x265 never frees some of what it
+// allocates when an encoder opens (about 20 KB a process), and libheif
+// 1.15's dav1d decoder keeps the block it gave dav1d when dav1d refuses a
+// stream (40 bytes a damaged AVIF file).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libx265.so\n";
+    return "leak:libx265.so\nleak:libdav1d.so\n";
 }
 
 std::vector<uint8_t> makeHeif(const TestPicture& picture, const HeifFixtureOptions& options)
