@@ -3,8 +3,8 @@
 # conversion on the bare libraries, and against djpeg | cjpeg, vips and
 # ImageMagick where they are installed. Every program converts the same
 # made-up photographs (6000x4000 and 1600x1200, as JPEG q92, PNG, 24-bit BMP
-# and LZW TIFF) at quality 70; the figures are medians over RUNS runs, taken
-# in turns, one command at a time.
+# and LZW TIFF) at quality 70, and a 12 MP HEIC against heif-convert; the
+# figures are medians over RUNS runs, taken in turns, one command at a time.
 #
 #   bash bench/run.sh [RUNS]        RUNS: at least 5, default 5
 set -euo pipefail
@@ -15,7 +15,7 @@ if ! [[ $runs =~ ^[0-9]+$ ]] || ((runs < 5)); then
 fi
 
 bash tools/setup.sh
-peers=(libvips-tools imagemagick libjpeg-turbo-progs)
+peers=(libvips-tools imagemagick libjpeg-turbo-progs libheif-examples)
 missing=()
 for package in "${peers[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
@@ -53,10 +53,14 @@ command_for() {
     djpeg+cjpeg) command=(sh -c 'djpeg "$1" | cjpeg -quality 70 -optimize -smooth 10 >"$2"' sh "$2" "$3") ;;
     vips) command=(vips copy "$2" "$3[Q=70,optimize_coding]") ;;
     imagemagick) command=("$imagemagick" "$2" -quality 70 "$3") ;;
+    heif-convert) command=(heif-convert -q 70 "$2" "$3") ;;
   esac
 }
 
-programs_for() { # picture file -> the programs that take it
+programs_for() { # picture file -> the programs that take it, the reference first
+  if [[ $1 == *.heic ]]; then
+    echo heif-convert velmora-convert; return
+  fi
   local list=(floor velmora-convert)
   [[ $1 == *.jpg ]] && command -v djpeg >/dev/null && command -v cjpeg >/dev/null && list+=(djpeg+cjpeg)
   command -v vips >/dev/null && list+=(vips)
@@ -64,7 +68,7 @@ programs_for() { # picture file -> the programs that take it
   echo "${list[@]}"
 }
 
-declare -A wall peak
+declare -A size_wall size_peak
 median() { # numbers on stdin -> their median
   sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
@@ -73,47 +77,66 @@ cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 load() { cut -d' ' -f1 /proc/loadavg; }
 echo "bench: $(nproc) cores ($cpu), $runs runs each, medians; temporary folder ${TMPDIR:-/tmp}"
 echo "bench: load average $(load) at the start (other busy programs make wall times noisy)"
-printf '\n%-17s %-16s %8s %6s %8s %6s %9s %6s %9s\n' picture program "wall s" "xfloor" "CPU s" "xfloor" "peak MiB" "xfloor" "out KiB"
+printf '\n%-17s %-16s %8s %6s %8s %6s %9s %6s %9s\n' picture program "wall s" "xref" "CPU s" "xref" "peak MiB" "xref" "out KiB"
+
+# Runs every program that takes $1 on it and prints their rows under label
+# $2; the ratios are to the first program of the list (the floor, or
+# heif-convert for HEIC).
+measure_picture() {
+  local picture=$1 label=$2 programs program round output record reference=
+  local wall cpu_time peak out ref_wall ref_cpu ref_peak
+  read -r -a programs <<<"$(programs_for "$picture")"
+  # One unmeasured round first, so that every program starts from a warm cache.
+  for round in $(seq 0 "$runs"); do
+    for program in "${programs[@]}"; do
+      output=$scratch/out-$program.jpg
+      rm -f "$output"
+      command_for "$program" "$picture" "$output"
+      record=$scratch/$program.txt
+      ((round == 0)) && record=/dev/null
+      "$build/bench/measure" "$record" "${command[@]}" >/dev/null 2>>"$scratch/errors.txt"
+    done
+  done
+  for program in "${programs[@]}"; do
+    record=$scratch/$program.txt
+    if awk '$4 != 0 { bad = 1 } END { exit !bad }' "$record"; then
+      printf '%-17s %-16s %s\n' "$label" "$program" "failed (exit $(awk '$4 != 0 { print $4; exit }' "$record"))"
+    else
+      wall=$(awk '{ print $1 }' "$record" | median)
+      cpu_time=$(awk '{ print $2 }' "$record" | median)
+      peak=$(awk '{ print $3 / 1024 }' "$record" | median)
+      [[ -z $reference ]] && { reference=$program; ref_wall=$wall; ref_cpu=$cpu_time; ref_peak=$peak; }
+      out=$(($(stat -c %s "$scratch/out-$program.jpg") / 1024))
+      awk -v l="$label" -v p="$program" -v w="$wall" -v c="$cpu_time" -v m="$peak" -v o="$out" \
+          -v fw="$ref_wall" -v fc="$ref_cpu" -v fm="$ref_peak" \
+        'BEGIN { printf "%-17s %-16s %8.3f %6.2f %8.3f %6.2f %9.1f %6.2f %9d\n", l, p, w, w / fw, c, c / fc, m, m / fm, o }'
+    fi
+    rm -f "$record"
+  done
+  if [[ $reference == floor ]] && cmp -s "$scratch/out-floor.jpg" "$scratch/out-velmora-convert.jpg"; then
+    echo "                  (velmora-convert wrote the same bytes as the floor)"
+  fi
+  rm -f "$scratch"/out-*.jpg
+}
 
 for size in 6000x4000 1600x1200; do
   for format in jpg png bmp tif; do
     picture=$scratch/sample-$size.$format
     "$build/tools/velmora-sample" "${size%x*}" "${size#*x}" "$picture"
-    read -r -a programs <<<"$(programs_for "$picture")"
-    # One unmeasured round first, so that every program starts from a warm cache.
-    for round in $(seq 0 "$runs"); do
-      for program in "${programs[@]}"; do
-        output=$scratch/out-$program.jpg
-        rm -f "$output"
-        command_for "$program" "$picture" "$output"
-        record=$scratch/$program.txt
-        ((round == 0)) && record=/dev/null
-        "$build/bench/measure" "$record" "${command[@]}" >/dev/null 2>>"$scratch/errors.txt"
-      done
-    done
-    label="$size ${format^^}"
-    for program in "${programs[@]}"; do
-      record=$scratch/$program.txt
-      if awk '$4 != 0 { bad = 1 } END { exit !bad }' "$record"; then
-        printf '%-17s %-16s %s\n' "$label" "$program" "failed (exit $(awk '$4 != 0 { print $4; exit }' "$record"))"
-      else
-        wall=$(awk '{ print $1 }' "$record" | median)
-        cpu_time=$(awk '{ print $2 }' "$record" | median)
-        peak=$(awk '{ print $3 / 1024 }' "$record" | median)
-        [[ $program == floor ]] && { floor_wall=$wall; floor_cpu=$cpu_time; floor_peak=$peak; }
-        out=$(($(stat -c %s "$scratch/out-$program.jpg") / 1024))
-        awk -v l="$label" -v p="$program" -v w="$wall" -v c="$cpu_time" -v m="$peak" -v o="$out" \
-            -v fw="$floor_wall" -v fc="$floor_cpu" -v fm="$floor_peak" \
-          'BEGIN { printf "%-17s %-16s %8.3f %6.2f %8.3f %6.2f %9.1f %6.2f %9d\n", l, p, w, w / fw, c, c / fc, m, m / fm, o }'
-      fi
-      rm -f "$record"
-    done
-    if cmp -s "$scratch/out-floor.jpg" "$scratch/out-velmora-convert.jpg"; then
-      echo "                  (velmora-convert wrote the same bytes as the floor)"
-    fi
-    rm -f "$picture" "$scratch"/out-*.jpg
+    measure_picture "$picture" "$size ${format^^}"
+    rm -f "$picture"
   done
 done
+# A phone's 12 MP photograph: heif-enc (x265) makes it from the sample PNG.
+if command -v heif-enc >/dev/null && command -v heif-convert >/dev/null; then
+  "$build/tools/velmora-sample" 4000 3000 "$scratch/sample-4000x3000.png"
+  heif-enc -q 80 -p preset=fast -o "$scratch/sample-4000x3000.heic" "$scratch/sample-4000x3000.png" >/dev/null
+  measure_picture "$scratch/sample-4000x3000.heic" "4000x3000 HEIC"
+  rm -f "$scratch"/sample-4000x3000.*
+else
+  echo "4000x3000 HEIC    skipped: heif-enc and heif-convert (libheif-examples) are not installed"
+fi
+
 # Size controls on the 24 MP pictures: a resize to 1500 px wide and a 300 KiB
 # target, each as a ratio to a plain conversion of the same picture, in turns
 # with it.
@@ -137,12 +160,12 @@ for format in jpg png bmp tif; do
     done
   done
   for variant in "${variants[@]}"; do
-    wall[$variant]=$(awk '{ print $1 }' "$scratch/$variant.txt" | median)
-    peak[$variant]=$(awk '{ print $3 / 1024 }' "$scratch/$variant.txt" | median)
+    size_wall[$variant]=$(awk '{ print $1 }' "$scratch/$variant.txt" | median)
+    size_peak[$variant]=$(awk '{ print $3 / 1024 }' "$scratch/$variant.txt" | median)
     rm -f "$scratch/$variant.txt"
   done
-  awk -v l="6000x4000 ${format^^}" -v p="${wall[plain]}" -v pm="${peak[plain]}" -v r="${wall[resize]}" \
-      -v t="${wall[target]}" -v tm="${peak[target]}" \
+  awk -v l="6000x4000 ${format^^}" -v p="${size_wall[plain]}" -v pm="${size_peak[plain]}" -v r="${size_wall[resize]}" \
+      -v t="${size_wall[target]}" -v tm="${size_peak[target]}" \
     'BEGIN { printf "%-17s %12.3f %10.1f %12.2f %12.2f %10.1f\n", l, p, pm, r / p, t / p, tm }'
   rm -f "$picture" "$scratch"/out-*.jpg
 done

@@ -3,6 +3,7 @@
 // writers: small pictures of every kind each reader knows, plus a few that
 // it refuses, so that the fuzzer starts from both sides of every check. The
 // chain target's folder gets every seed but the Photo CD one.
+#include "codec_fixtures.h"
 #include "format_fixtures.h"
 #include "image_fixtures.h"
 
@@ -169,6 +170,44 @@ void addJpegSeeds(SeedFolders& seeds)
     write("refused_cmyk.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true});
 }
 
+void addHeifSeeds(SeedFolders& seeds)
+{
+    const TestPicture rgb = makeGradientPicture(16, 12, 3);
+    seeds.add("heif", "rgb.heic", makeHeif(rgb));
+    seeds.add("heif", "rgba_10_bit.heic", makeHeif(makeGradientPicture(16, 12, 4), {.bitDepth = 10}));
+    seeds.add("heif", "gray_turned.heic", makeHeif(makeGradientPicture(16, 12, 1), {.orientation = 6}));
+    seeds.add("heif", "rgb.avif", makeHeif(rgb, {.codec = HeifCodec::av1}));
+    seeds.add("heif", "rgba.avif", makeHeif(makeGradientPicture(16, 12, 4), {.codec = HeifCodec::av1}));
+}
+
+void addWebpSeeds(SeedFolders& seeds)
+{
+    const TestPicture rgb = makeGradientPicture(16, 12, 3);
+    const TestPicture rgba = makeGradientPicture(16, 12, 4);
+    std::vector<uint8_t> profile(132, 0);
+    seeds.add("webp", "lossy.webp", makeWebp(rgb, {.quality = 50}));
+    seeds.add("webp", "lossy_alpha_iccp.webp", makeWebp(rgba, {.iccProfile = profile}));
+    seeds.add("webp", "lossless.webp", makeWebp(rgba, {.lossless = true}));
+    seeds.add("webp", "animated.webp", makeAnimatedWebp({rgb, rgba}));
+}
+
+void addGifSeeds(SeedFolders& seeds)
+{
+    TestPicture indices = makeGradientPicture(12, 9, 1);
+    TestPicture smaller = makeGradientPicture(5, 4, 1);
+    std::vector<uint8_t> palette = makeGifPalette();
+    palette.resize(16 * 3);
+    for (uint8_t& index : indices.pixels)
+        index %= 16;
+    for (uint8_t& index : smaller.pixels)
+        index %= 16;
+    seeds.add("gif", "plain.gif", makeGif({{indices}}, {.palette = palette}));
+    seeds.add("gif", "interlaced_transparent.gif",
+              makeGif({{indices, 0, 0, 3, true}}, {.palette = palette}));
+    seeds.add("gif", "two_frames_offset.gif",
+              makeGif({{smaller, 2, 3}, {indices}}, {.screenWidth = 12, .screenHeight = 9, .palette = palette}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,5 +223,8 @@ int main(int argc, char** argv)
     addPngSeeds(seeds);
     addTiffSeeds(seeds);
     addJpegSeeds(seeds);
+    addHeifSeeds(seeds);
+    addWebpSeeds(seeds);
+    addGifSeeds(seeds);
     return 0;
 }
