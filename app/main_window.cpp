@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "picture_box.h"
 #include "up_down_arrows.h"
+#include "velmora/convert.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -151,9 +152,9 @@ void MainWindow::createControls()
 
     编辑框3 = makeEditBox(QStringLiteral("编辑框3"), QString(), QRect(121, 1, 49, 16), 外形框1);
     编辑框4 = makeEditBox(QStringLiteral("编辑框4"), QString(), QRect(121, 16, 49, 16), 外形框1);
-    编辑框1 = makeEditBox(QStringLiteral("编辑框1"), QStringLiteral("70"), QRect(217, 5, 26, 20),
+    编辑框1 = makeEditBox(QStringLiteral("编辑框1"), QString::number(kDefaultQuality), QRect(217, 5, 26, 20),
                           外形框1);
-    编辑框2 = makeEditBox(QStringLiteral("编辑框2"), QStringLiteral("10"), QRect(326, 5, 26, 20),
+    编辑框2 = makeEditBox(QStringLiteral("编辑框2"), QString::number(kDefaultSmoothing), QRect(326, 5, 26, 20),
                           外形框1);
     qualityArrows = new UpDownArrows(编辑框1);
     qualityArrows->setObjectName(QStringLiteral("qualityArrows"));

@@ -34,6 +34,23 @@ QByteArray readDescriptor(int descriptor)
     return bytes;
 }
 
+// The smallest size libjpeg decodes to by itself (1/2, 1/4 or 1/8 in the
+// DCT) that is still at least `shown`. Asked for exactly that size, Qt's
+// reader does no scaling of its own, which it would spread over its thread
+// pool; the picture box scales the rest when it paints.
+QSize dctReducedSize(QSize natural, QSize shown)
+{
+    QSize reduced = natural;
+    for (int factor = 2; factor <= 8; factor *= 2) {
+        const QSize next((natural.width() + factor - 1) / factor,
+                         (natural.height() + factor - 1) / factor);
+        if (next.width() < shown.width() || next.height() < shown.height())
+            break;
+        reduced = next;
+    }
+    return reduced;
+}
+
 } // namespace
 
 DecodedPreview decodePreview(const QByteArray& bytes, QSize area)
@@ -47,8 +64,8 @@ DecodedPreview decodePreview(const QByteArray& bytes, QSize area)
     decoded.natural = reader.size();
     if (decoded.natural.isValid()) {
         const QSize shown = centredPictureRect(decoded.natural, QRect(QPoint(), area)).size();
-        if (!shown.isEmpty() && shown != decoded.natural)
-            reader.setScaledSize(shown);
+        if (!shown.isEmpty())
+            reader.setScaledSize(dctReducedSize(decoded.natural, shown));
     }
     decoded.image = reader.read();
     if (decoded.image.isNull())

@@ -71,23 +71,11 @@ private:
     std::unique_ptr<QTemporaryDir> files_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<MainWindow> window_;
-    // Whether the engine under the window honours a fit-inside box yet.
-    bool engineResizes_ = false;
 };
 
 void ResultViewTest::initTestCase()
 {
     QVERIFY(tmpdir_.isValid());
-    QTemporaryDir probeFolder;
-    const QString source = probeFolder.filePath(QStringLiteral("probe.jpg"));
-    QVERIFY(writeJpegFixture(source, QSize(120, 80)));
-    ConversionRequest probe;
-    probe.sourcePath = QFile::encodeName(source).toStdString();
-    probe.destinationPath = QFile::encodeName(probeFolder.filePath("out.jpg")).toStdString();
-    probe.maxWidth = 60;
-    const ConversionReport report = convertImage(probe);
-    QCOMPARE(report.result, int(kConverted));
-    engineResizes_ = report.widthOut == 60;
 }
 
 void ResultViewTest::init()
@@ -197,10 +185,6 @@ void ResultViewTest::sizeBoxesFitTheResult()
     // The preview stands for the file as it is, whatever size that has.
     const QSize written = QImageReader(window_->shownOutputPath()).size();
     QCOMPARE(window_->图片框1->shownPictureSize(), written);
-    QImageReader upright(path);
-    upright.setAutoTransform(true);
-    if (!engineResizes_ && result != upright.size())
-        QSKIP("the engine does not fit pictures into a box yet; this size is unchecked");
     QCOMPARE(written, result);
 }
 
