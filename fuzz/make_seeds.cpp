@@ -24,8 +24,9 @@ public:
         write(target, name, bytes);
         // libFuzzer sizes its inputs after the largest seed, so the 1 MiB
         // image pack would make the chain target mutate megabyte inputs at a
-        // tenth of its speed; the Photo CD reader has its own target.
-        if (target != "pcd")
+        // tenth of its speed; the Photo CD reader has its own target. Exif
+        // blocks are no pictures.
+        if (target != "pcd" && target != "exif")
             write("chain", name, bytes);
     }
 
@@ -136,7 +137,9 @@ void addPngSeeds(SeedFolders& seeds)
               makePng(indices, {.colourType = 3, .bitDepth = 4, .palette = palette,
                                 .transparency = {0, 128, 255}}));
     seeds.add("png", "interlaced_srgb.png", makePng(rgb, {.interlaced = true, .srgb = true}));
-    seeds.add("png", "refused_16_bit.png", makePng(rgb, {.bitDepth = 16}));
+    seeds.add("png", "sixteen_bit.png", makePng(rgb, {.bitDepth = 16}));
+    seeds.add("png", "exif_profile.png",
+              makePng(rgb, {.exif = exifWithOrientation(6), .iccProfile = makeIccProfile("RGB ")}));
 }
 
 void addTiffSeeds(SeedFolders& seeds)
@@ -154,6 +157,9 @@ void addTiffSeeds(SeedFolders& seeds)
           {.kind = TiffKind::gray, .compression = 32773, .bottomUp = true});
     write("palette.tif", gray, {.kind = TiffKind::palette, .palette = makePcxPalette()});
     write("bilevel.tif", gray, {.kind = TiffKind::bilevel});
+    write("turned_profile_unassociated.tif", makeGradientPicture(6, 5, 4),
+          {.kind = TiffKind::rgba, .orientationTag = 6, .unassociatedAlpha = true,
+           .iccProfile = makeIccProfile("RGB ")});
 }
 
 void addJpegSeeds(SeedFolders& seeds)
@@ -167,7 +173,10 @@ void addJpegSeeds(SeedFolders& seeds)
     write("colour.jpg", makeGradientPicture(9, 7, 3), {.quality = 80});
     write("gray.jpg", makeGradientPicture(9, 7, 1), {});
     write("progressive.jpg", makeGradientPicture(17, 9, 3), {.progressive = true});
-    write("refused_cmyk.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true});
+    write("cmyk_profile.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true, .iccProfile = makeIccProfile("CMYK")});
+    write("ycck.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true, .ycck = true});
+    write("exif_profile.jpg", makeGradientPicture(9, 7, 3),
+          {.exif = exifWithOrientation(8, true), .iccProfile = makeIccProfile("RGB ")});
 }
 
 void addHeifSeeds(SeedFolders& seeds)
@@ -223,6 +232,9 @@ int main(int argc, char** argv)
     addPngSeeds(seeds);
     addTiffSeeds(seeds);
     addJpegSeeds(seeds);
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        seeds.add("exif", "orientation_" + std::to_string(orientation) + ".tif",
+                  exifWithOrientation(orientation, orientation % 2 == 0));
     addHeifSeeds(seeds);
     addWebpSeeds(seeds);
     addGifSeeds(seeds);
