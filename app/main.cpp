@@ -15,6 +15,8 @@ int main(int argc, char* argv[])
     restartWithHugePageMalloc(argv);
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
+    // Lets Wayland compositors match the window to its desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
 
     AppState state;
     MainWindow window(state);
