@@ -154,6 +154,7 @@ bool JpegCodec::startDecompressor()
 
 bool JpegCodec::readHeader()
 {
+    facts_.format = "JPEG";
     if (!startDecompressor()) {
         switch (trap_.manager.msg_code) {
         case JERR_BAD_PRECISION:
@@ -171,7 +172,6 @@ bool JpegCodec::readHeader()
                              static_cast<uint64_t>(decompressor_.num_components);
     width_ = decompressor_.image_width;
     height_ = decompressor_.image_height;
-    facts_.format = "JPEG";
     const char* layout = decompressor_.progressive_mode ? "progressive" : "baseline";
     switch (decompressor_.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -248,9 +248,11 @@ bool JpegCodec::readPixels()
     const bool read = readRows();
     if (!read && trap_.manager.msg_code == JERR_OUT_OF_MEMORY)
         return false;
+    // Data that ends early also reads as corrupt where it stops; the end is
+    // the news.
     if ((trap_.warnings & kEndedEarly) != 0)
         noteDamage("data ends early");
-    if ((trap_.warnings & kCorrupt) != 0)
+    else if ((trap_.warnings & kCorrupt) != 0)
         noteDamage("corrupt data");
     // The decompressor is destroyed right after the last row: nothing after
     // the picture data is read, so trailing garbage cannot fail a good picture.

@@ -2,9 +2,9 @@
 // as one of the runners below, so each reader and the whole chain get a
 // binary of their own from this one file. Given file paths instead of a
 // corpus folder, a target replays those files once each.
-#include "input_file.h"
+#include "fuzz_input.h"
 
-#include "velmora/convert.h"
+#include "exif_orientation.h"
 #include "jpeg_codec.h"
 #include "pixel_image.h"
 #include "readers/bmp_reader.h"
@@ -12,10 +12,14 @@
 #include "readers/pcx_reader.h"
 #include "readers/png_reader.h"
 #include "readers/tiff_reader.h"
+#include "velmora/convert.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -46,22 +50,43 @@ void runReader(const std::string& path, const std::string&)
     reader.close();
 }
 
-// The window's settings; an odd-sized input also asks for gray output, so
-// that both writer paths and their depth conversions see every picture.
+// The window's settings; the input's size picks gray output and salvage,
+// so that every writer path and both damage policies see every picture.
 [[maybe_unused]] void runChain(const std::string& path, const std::string& folder)
 {
     const std::string destination = folder + "output.jpg";
-    const int grayscale = std::filesystem::file_size(path) % 2 == 1 ? 1 : 0;
-    const int result = ConvertToJpeg(path.c_str(), destination.c_str(), grayscale, 70, 1, 10);
+    const auto size = std::filesystem::file_size(path);
+    ConversionRequest request;
+    request.sourcePath = path;
+    request.destinationPath = destination;
+    request.grayscale = size % 2 == 1;
+    request.salvage = size % 3 == 0;
+    const ConversionReport report = convertImage(request);
+    const int result = report.result;
     // The source exists and the settings are valid, so only these can come
     // back; the writer fails when the capped temporary folder is full.
     if (result != kConverted && result != kSourceUnreadable && result != kWriteFailed)
         fail("conversion result outside the chain's codes");
+    if ((result == kConverted) != (report.cause == FailureCause::none))
+        fail("a cause on success, or none on failure");
+    if (result == kConverted && (report.orientation < 1 || report.orientation > 8))
+        fail("orientation out of range");
     std::error_code missing;
     const auto written = std::filesystem::file_size(destination, missing);
     if (result == kConverted && (missing || written == 0))
         fail("converted without writing the destination");
     std::remove(destination.c_str());
+}
+
+// The Exif parser on its own, on the bytes as a TIFF structure and as an
+// APP1 payload.
+[[maybe_unused]] void runExif(const std::string& path, const std::string&)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    for (const int orientation : {exifOrientation(bytes), exifOrientationOfApp1(bytes)})
+        if (orientation < 1 || orientation > 8)
+            fail("orientation out of range");
 }
 
 } // namespace

@@ -51,13 +51,45 @@ private:
 void addBmpSeeds(SeedFolders& seeds)
 {
     const TestPicture picture = makeGradientPicture(5, 3);
+    const TestPicture opaque = makeGradientPicture(5, 3, 4);
+    // Index 0 in stretches, so that the run-length files hold deltas and
+    // early ends of line and bitmap besides runs and literal runs.
+    TestPicture indices = makeGradientPicture(9, 5, 1);
+    for (size_t i = 0; i < indices.pixels.size(); ++i)
+        indices.pixels[i] = i % 7 < 3 ? 0 : static_cast<uint8_t>(indices.pixels[i] % 16);
+    TestPicture twoColour = indices;
+    for (uint8_t& index : twoColour.pixels)
+        index %= 2;
+    std::vector<uint8_t> colours(48);
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = static_cast<uint8_t>(i * 37);
+    const std::vector<uint32_t> masks565 = {0xF800, 0x07E0, 0x001F};
+    const std::vector<uint32_t> masksArgb = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+
     seeds.add("bmp", "bottom_up.bmp", makeBmp(picture));
     seeds.add("bmp", "top_down.bmp", makeBmp(picture, {.topDown = true}));
     seeds.add("bmp", "core_header.bmp", makeBmp(picture, {.coreHeader = true}));
-    seeds.add("bmp", "bit_fields.bmp", makeBmp(picture, {.bitFields = true}));
     seeds.add("bmp", "signature_ba.bmp", makeBmp(picture, {.signatureBa = true}));
-    seeds.add("bmp", "refused_8_bit.bmp", makeBmp(picture, {.bitCount = 8}));
-    seeds.add("bmp", "refused_run_length.bmp", makeBmp(picture, {.bitCount = 8, .compression = 1}));
+    seeds.add("bmp", "palette_1_bit.bmp", makeBmp(twoColour, {.bitCount = 1, .colours = colours}));
+    seeds.add("bmp", "palette_4_bit_top_down.bmp",
+              makeBmp(indices, {.topDown = true, .bitCount = 4, .colours = colours}));
+    seeds.add("bmp", "palette_8_bit_core_header.bmp",
+              makeBmp(indices, {.coreHeader = true, .bitCount = 8, .colours = colours}));
+    seeds.add("bmp", "run_length_8_bit.bmp",
+              makeBmp(indices, {.bitCount = 8, .compression = 1, .colours = colours}));
+    seeds.add("bmp", "run_length_4_bit.bmp",
+              makeBmp(indices, {.bitCount = 4, .compression = 2, .colours = colours}));
+    seeds.add("bmp", "bits_16_555.bmp", makeBmp(picture, {.bitCount = 16}));
+    seeds.add("bmp", "bits_16_565_fields.bmp",
+              makeBmp(picture, {.bitCount = 16, .compression = 3, .masks = masks565}));
+    seeds.add("bmp", "bits_32.bmp", makeBmp(picture, {.bitCount = 32}));
+    seeds.add("bmp", "bits_32_fields_v4.bmp",
+              makeBmp(picture, {.bitCount = 32, .compression = 3, .headerSize = 108}));
+    seeds.add("bmp", "bits_32_alpha_v5.bmp",
+              makeBmp(opaque, {.bitCount = 32, .compression = 3, .headerSize = 124, .masks = masksArgb}));
+    seeds.add("bmp", "bits_32_alpha_fields.bmp", makeBmp(opaque, {.bitCount = 32, .compression = 6}));
+    seeds.add("bmp", "refused_2_bit.bmp", makeBmp(twoColour, {.bitCount = 2, .colours = colours}));
+    seeds.add("bmp", "refused_embedded_png.bmp", makeBmp(picture, {.compression = 5}));
 }
 
 void addPcxSeeds(SeedFolders& seeds)

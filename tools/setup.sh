@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-zenhei
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
 )
 
 missing=()

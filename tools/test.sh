@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the release build,
 # the engine under AddressSanitizer and UndefinedBehaviorSanitizer, the window
-# and the engine under ThreadSanitizer, and a short run of every fuzz target.
+# and the engine under ThreadSanitizer, a short run of every fuzz target, and
+# the Debian package's checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -31,6 +32,7 @@ TSAN_OPTIONS="suppressions=$PWD/tests/app/tsan.supp halt_on_error=1" \
 if [[ -x fuzz/run.sh ]]; then
   TMPDIR="$scratch" fuzz/run.sh 30
 fi
+TMPDIR="$scratch" bash tools/check_package.sh
 
 left=$(find "$scratch" \( -name 'QUANDREL*.tmp' -o -regex '.*/[0-9]\{13,\}\.jpg' \) -print | head -5)
 if [[ -n "$left" ]]; then

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
@@ -33,21 +34,212 @@ void putBe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
 
 // ---- BMP ---------------------------------------------------------------
 
+namespace {
+
+constexpr uint32_t kBmpEndOfLine = 0, kBmpEndOfBitmap = 1, kBmpDelta = 2;
+// Stretches of index 0 at least this long are skipped with a delta.
+constexpr int kBmpShortestSkip = 4;
+
+std::vector<uint32_t> bmpMasks(const BmpFixtureOptions& options)
+{
+    if (!options.masks.empty())
+        return options.masks;
+    const bool alpha = options.compression == 6;
+    if (options.bitCount == 16)
+        return {0x7C00, 0x03E0, 0x001F, alpha ? 0x8000u : 0u};
+    return {0x00FF0000, 0x0000FF00, 0x000000FF, alpha ? 0xFF000000u : 0u};
+}
+
+// The run-length data of an index picture, rows bottom first, as a simple
+// writer would make it.
+class BmpRunLengthWriter {
+public:
+    BmpRunLengthWriter(const TestPicture& indices, bool fourBits)
+        : indices_(indices), fourBits_(fourBits)
+    {
+    }
+
+    std::vector<uint8_t> encode()
+    {
+        const int width = indices_.width;
+        const int total = width * indices_.height;
+        int x = 0, row = 0;
+        for (;;) {
+            int next = row * width + x;
+            while (next < total && at(next % width, next / width) == 0)
+                ++next;
+            if (next == total)
+                break;
+            const int nextX = next % width, nextRow = next / width;
+            if (nextRow != row || nextX - x >= kBmpShortestSkip) {
+                if (nextX < x) {
+                    out_.insert(out_.end(), {0, kBmpEndOfLine});
+                    ++row;
+                    x = 0;
+                }
+                while (x < nextX || row < nextRow) {
+                    const int right = std::min(255, nextX - x), up = std::min(255, nextRow - row);
+                    out_.insert(out_.end(), {0, kBmpDelta, uint8_t(right), uint8_t(up)});
+                    x += right;
+                    row += up;
+                }
+            }
+            const int end = segmentEnd(x, row);
+            encodeSegment(x, end, row);
+            x = end;
+        }
+        out_.insert(out_.end(), {0, kBmpEndOfBitmap});
+        return out_;
+    }
+
+private:
+    // Stored row `row` is picture row height - 1 - row.
+    uint8_t at(int x, int row) const { return indices_.pixel(x, indices_.height - 1 - row)[0]; }
+
+    // Where the pixels from `x` stop being written one by one: at the row's
+    // end, where only zeros follow, or where a long stretch of zeros starts.
+    int segmentEnd(int x, int row) const
+    {
+        for (int end = x; end < indices_.width; ++end) {
+            int zeros = 0;
+            while (end + zeros < indices_.width && at(end + zeros, row) == 0)
+                ++zeros;
+            if (zeros >= kBmpShortestSkip || (zeros > 0 && end + zeros == indices_.width))
+                return end;
+        }
+        return indices_.width;
+    }
+
+    // How many pixels from `x` one coded run can repeat: one index, or with
+    // 4 bits two alternating ones.
+    int runAt(int x, int end, int row) const
+    {
+        int run = 1;
+        while (x + run < end && run < 255 && at(x + run, row) == at(x + (fourBits_ ? run % 2 : 0), row))
+            ++run;
+        return run;
+    }
+
+    void encodeSegment(int x, int end, int row)
+    {
+        while (x < end) {
+            const int run = runAt(x, end, row);
+            if (run >= 3) {
+                const uint8_t first = at(x, row), second = at(x + 1, row);
+                out_.insert(out_.end(), {uint8_t(run), uint8_t(fourBits_ ? first << 4 | second : first)});
+                x += run;
+                continue;
+            }
+            int literal = 1;
+            while (x + literal < end && literal < 255 && runAt(x + literal, end, row) < 3)
+                ++literal;
+            if (literal < 3) {
+                for (int k = 0; k < literal; ++k)
+                    out_.insert(out_.end(), {1, uint8_t(fourBits_ ? at(x + k, row) << 4 : at(x + k, row))});
+            } else {
+                out_.insert(out_.end(), {0, uint8_t(literal)});
+                std::vector<uint8_t> packed;
+                for (int k = 0; k < literal; ++k) {
+                    if (!fourBits_)
+                        packed.push_back(at(x + k, row));
+                    else if (k % 2 == 0)
+                        packed.push_back(uint8_t(at(x + k, row) << 4));
+                    else
+                        packed.back() |= at(x + k, row);
+                }
+                if (packed.size() % 2 == 1)
+                    packed.push_back(0);
+                out_.insert(out_.end(), packed.begin(), packed.end());
+            }
+            x += literal;
+        }
+    }
+
+    const TestPicture& indices_;
+    const bool fourBits_;
+    std::vector<uint8_t> out_;
+};
+
+// Rows as stored, bottom row first unless `topDown`, each padded to a whole
+// 32-bit word.
+std::vector<uint8_t> bmpStoredRows(const TestPicture& picture, const BmpFixtureOptions& options,
+                                   bool topDown)
+{
+    const size_t storedRow = (static_cast<size_t>(picture.width) * options.bitCount + 31) / 32 * 4;
+    std::vector<uint8_t> rows(storedRow * picture.height);
+    const std::vector<uint32_t> masks = bmpMasks(options);
+    for (int i = 0; i < picture.height; ++i) {
+        const int y = topDown ? i : picture.height - 1 - i;
+        uint8_t* out = rows.data() + storedRow * i;
+        // Filler that would show if it ever reached the picture.
+        std::fill(out, out + storedRow, uint8_t{0xEE});
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* sample = picture.pixel(x, y);
+            switch (options.bitCount) {
+            case 1:
+            case 2:
+            case 4: {
+                const int perByte = 8 / options.bitCount, shift = 8 - options.bitCount * (x % perByte + 1);
+                uint8_t& packed = out[x / perByte];
+                if (x % perByte == 0)
+                    packed = 0;
+                packed |= uint8_t(sample[0] << shift);
+                break;
+            }
+            case 8:
+                out[x] = sample[0];
+                break;
+            case 24:
+                out[3 * x] = sample[2];
+                out[3 * x + 1] = sample[1];
+                out[3 * x + 2] = sample[0];
+                break;
+            default: { // 16 and 32 bits under masks
+                uint32_t pixel = 0;
+                for (size_t c = 0; c < masks.size(); ++c) {
+                    const int bits = std::popcount(masks[c]);
+                    if (bits == 0)
+                        continue;
+                    EXPECT_LE(bits, 8) << "the writer keeps at most 8 bits a channel";
+                    const uint8_t value = c < 3 ? sample[c] : picture.channels == 4 ? sample[3] : 255;
+                    pixel |= uint32_t(value >> (8 - bits)) << std::countr_zero(masks[c]);
+                }
+                uint8_t* at = out + x * options.bitCount / 8;
+                for (int k = 0; k < options.bitCount / 8; ++k)
+                    at[k] = uint8_t(pixel >> (8 * k));
+            }
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 std::vector<uint8_t> makeBmp(const TestPicture& picture, const BmpFixtureOptions& options)
 {
-    const size_t headerSize = options.coreHeader ? 12 : 40;
-    const size_t maskBytes = options.bitFields ? 12 : 0;
-    const uint32_t pixelOffset = static_cast<uint32_t>(kBmpHeaderBlock + headerSize + maskBytes);
-    const size_t storedRow = (static_cast<size_t>(picture.width) * options.bitCount + 31) / 32 * 4;
-    std::vector<uint8_t> bytes(pixelOffset + storedRow * picture.height, 0);
+    const bool core = options.coreHeader;
+    const size_t headerSize = core ? 12 : options.headerSize;
+    const bool bitFields = options.compression == 3 || options.compression == 6;
+    const size_t masksAfterHeader =
+        bitFields && headerSize < 52 ? (options.compression == 6 ? 16 : 12) : 0;
+    const size_t colourCount = options.colours.size() / 3;
+    const size_t colourTable = colourCount * (core ? 3 : 4);
+    const size_t pixelOffset = kBmpHeaderBlock + headerSize + masksAfterHeader + colourTable;
+    const bool topDown = options.topDown && !core;
+    const bool runLength = options.compression == 1 || options.compression == 2;
+    const std::vector<uint8_t> data =
+        runLength ? BmpRunLengthWriter(picture, options.compression == 2).encode()
+                  : bmpStoredRows(picture, options, topDown);
+    std::vector<uint8_t> bytes(pixelOffset, 0);
+    bytes.insert(bytes.end(), data.begin(), data.end());
 
     bytes[0] = 'B';
     bytes[1] = options.signatureBa ? 'A' : 'M';
     putLe32(bytes, 2, static_cast<uint32_t>(bytes.size()));
-    putLe32(bytes, kBmpPixelOffsetField, pixelOffset);
+    putLe32(bytes, kBmpPixelOffsetField, static_cast<uint32_t>(pixelOffset));
     putLe32(bytes, kBmpHeaderBlock, static_cast<uint32_t>(headerSize));
-    const bool topDown = options.topDown && !options.coreHeader;
-    if (options.coreHeader) {
+    if (core) {
         putLe16(bytes, 18, static_cast<uint16_t>(picture.width));
         putLe16(bytes, 20, static_cast<uint16_t>(picture.height));
         putLe16(bytes, 22, 1);
@@ -57,27 +249,24 @@ std::vector<uint8_t> makeBmp(const TestPicture& picture, const BmpFixtureOptions
         putLe32(bytes, 22, static_cast<uint32_t>(topDown ? -picture.height : picture.height));
         putLe16(bytes, 26, 1);
         putLe16(bytes, 28, options.bitCount);
-        putLe32(bytes, 30, options.bitFields ? 3 : options.compression);
-        putLe32(bytes, 34, static_cast<uint32_t>(storedRow * picture.height));
+        putLe32(bytes, 30, options.compression);
+        putLe32(bytes, 34, static_cast<uint32_t>(data.size()));
+        putLe32(bytes, 46, colourCount < (size_t{1} << options.bitCount) ? uint32_t(colourCount) : 0);
+        if (headerSize >= 108)
+            putLe32(bytes, 70, 0x73524742); // colour space "sRGB"
     }
-    if (options.bitFields) {
-        putLe32(bytes, 54, 0x00FF0000);
-        putLe32(bytes, 58, 0x0000FF00);
-        putLe32(bytes, 62, 0x000000FF);
+    if (bitFields) {
+        const std::vector<uint32_t> masks = bmpMasks(options);
+        const size_t count = masksAfterHeader > 0 ? masksAfterHeader / 4 : headerSize >= 56 ? 4 : 3;
+        for (size_t k = 0; k < count; ++k)
+            putLe32(bytes, kBmpHeaderBlock + (masksAfterHeader > 0 ? headerSize : 40) + 4 * k,
+                    k < masks.size() ? masks[k] : 0);
     }
-    if (options.bitCount != 24)
-        return bytes;
-    for (int i = 0; i < picture.height; ++i) {
-        const int y = topDown ? i : picture.height - 1 - i;
-        uint8_t* out = bytes.data() + pixelOffset + storedRow * i;
-        for (int x = 0; x < picture.width; ++x) {
-            const uint8_t* rgb = picture.pixel(x, y);
-            out[3 * x] = rgb[2];
-            out[3 * x + 1] = rgb[1];
-            out[3 * x + 2] = rgb[0];
-        }
-        // Filler that would show if it ever reached the picture.
-        std::fill(out + 3 * picture.width, out + storedRow, uint8_t{0xEE});
+    for (size_t k = 0; k < colourCount; ++k) {
+        uint8_t* entry = bytes.data() + pixelOffset - colourTable + k * (core ? 3 : 4);
+        entry[0] = options.colours[3 * k + 2];
+        entry[1] = options.colours[3 * k + 1];
+        entry[2] = options.colours[3 * k];
     }
     return bytes;
 }
@@ -243,6 +432,12 @@ bool runPngWrite(PngWriteJob& job)
         png_set_gAMA(png, info, *options.gamma);
     if (options.srgb)
         png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (!options.exif.empty())
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(options.exif.size()),
+                       const_cast<png_bytep>(options.exif.data()));
+    if (!options.iccProfile.empty())
+        png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, options.iccProfile.data(),
+                     static_cast<png_uint_32>(options.iccProfile.size()));
     png_write_info(png, info);
     if (options.bitDepth < 8)
         png_set_packing(png);

@@ -28,18 +28,30 @@ std::vector<uint8_t> patchedCopy(std::vector<uint8_t> bytes, Change change)
 
 struct BmpFixtureOptions {
     bool topDown = false;     // info header with a negative height
-    bool coreHeader = false;  // 12-byte OS/2 header, 16-bit width and height
-    bool bitFields = false;   // compression 3 with three colour masks
+    bool coreHeader = false;  // 12-byte OS/2 header: 16-bit width and height, colour triples
     bool signatureBa = false; // "BA" instead of "BM"
-    // Declared depth and compression; rows other than 24 bits are zero-filled
-    // and no colour table is written, so such files only test refusal.
     uint16_t bitCount = 24;
+    // Written as given: 1 and 2 run-length code the rows (8 and 4 bits),
+    // 3 and 6 write three or four masks.
     uint32_t compression = 0;
+    // Of an info header: 40, 52, 56, 108 (V4) or 124 (V5). From 52 on the
+    // masks are inside the header (the alpha mask from 56), else after it.
+    uint32_t headerSize = 40;
+    // Red, green, blue and alpha masks, each at most 8 bits wide; the depth's
+    // plain layout (5-5-5, or 8-8-8 and no alpha) when left empty.
+    std::vector<uint32_t> masks{};
+    // The colour table of depths 1 to 8, red, green, blue triples; its count
+    // field says 0 (a full table) when it is full.
+    std::vector<uint8_t> colours{};
 };
 // Offsets of fields that tests patch.
 inline constexpr size_t kBmpPixelOffsetField = 10;
 inline constexpr size_t kBmpHeaderBlock = 14;
-// `picture` has 3 channels (red, green, blue).
+// `picture` holds colour table indices (1 channel) for depths 1 to 8, red,
+// green, blue (3 channels) or red, green, blue, alpha (4, for masks with
+// alpha) otherwise. Each channel of a masked pixel keeps the top bits of its
+// sample. Run-length rows use every escape a writer would: runs, literal
+// runs, deltas over stretches of index 0, early ends of line and of bitmap.
 std::vector<uint8_t> makeBmp(const TestPicture& picture, const BmpFixtureOptions& options = {});
 
 // ---- PCX ---------------------------------------------------------------
@@ -93,6 +105,8 @@ struct PngFixtureOptions {
     bool srgb = false;           // an sRGB chunk
     std::vector<uint8_t> palette{}; // red, green, blue triples for colour type 3
     std::vector<uint8_t> transparency{}; // tRNS: alphas of palette entries, or one gray/RGB sample
+    std::vector<uint8_t> exif{};         // an eXIf chunk
+    std::vector<uint8_t> iccProfile{};   // an iCCP chunk
 };
 // `picture` has the channels the colour type needs (gray, gray+alpha, RGB,
 // RGBA in that order; palette indices as 1 channel).

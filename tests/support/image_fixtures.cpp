@@ -5,6 +5,8 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <jpeglib.h>
@@ -108,10 +110,20 @@ void writeJpegFixture(const std::string& path, const TestPicture& picture,
     compressor.in_color_space =
         picture.channels == 1 ? JCS_GRAYSCALE : (options.cmyk ? JCS_CMYK : JCS_RGB);
     jpeg_set_defaults(&compressor);
+    if (options.ycck)
+        jpeg_set_colorspace(&compressor, JCS_YCCK);
     jpeg_set_quality(&compressor, options.quality, TRUE);
     if (options.progressive)
         jpeg_simple_progression(&compressor);
     jpeg_start_compress(&compressor, TRUE);
+    if (!options.exif.empty()) {
+        std::vector<uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
+        app1.insert(app1.end(), options.exif.begin(), options.exif.end());
+        jpeg_write_marker(&compressor, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size()));
+    }
+    if (!options.iccProfile.empty())
+        jpeg_write_icc_profile(&compressor, options.iccProfile.data(),
+                               static_cast<unsigned>(options.iccProfile.size()));
     for (int y = 0; y < picture.height; ++y) {
         JSAMPROW row = const_cast<uint8_t*>(picture.row(y));
         jpeg_write_scanlines(&compressor, &row, 1);
@@ -137,6 +149,78 @@ int jpegComponentCount(const std::string& path)
 {
     const TestPicture picture = decodeJpegFixture(path);
     return picture.channels;
+}
+
+std::vector<uint8_t> jpegIccProfile(const std::string& path)
+{
+    std::vector<uint8_t> profile;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return profile;
+    jpeg_decompress_struct decompressor;
+    jpeg_error_mgr error;
+    decompressor.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&decompressor);
+    jpeg_stdio_src(&decompressor, file);
+    jpeg_save_markers(&decompressor, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&decompressor, TRUE);
+    JOCTET* data = nullptr;
+    unsigned int length = 0;
+    if (jpeg_read_icc_profile(&decompressor, &data, &length)) {
+        profile.assign(data, data + length);
+        std::free(data);
+    }
+    jpeg_destroy_decompress(&decompressor);
+    std::fclose(file);
+    return profile;
+}
+
+std::vector<uint8_t> exifWithOrientation(int orientation, bool bigEndian)
+{
+    const auto put16 = [bigEndian](std::vector<uint8_t>& out, unsigned value) {
+        const uint8_t high = static_cast<uint8_t>(value >> 8), low = static_cast<uint8_t>(value);
+        out.insert(out.end(), bigEndian ? std::initializer_list<uint8_t>{high, low}
+                                        : std::initializer_list<uint8_t>{low, high});
+    };
+    const auto put32 = [&](std::vector<uint8_t>& out, uint32_t value) {
+        put16(out, bigEndian ? value >> 16 : value & 0xFFFF);
+        put16(out, bigEndian ? value & 0xFFFF : value >> 16);
+    };
+    std::vector<uint8_t> exif = bigEndian ? std::vector<uint8_t>{'M', 'M'} : std::vector<uint8_t>{'I', 'I'};
+    put16(exif, 42);
+    put32(exif, 8); // the first directory right after the header
+    put16(exif, 1); // one entry
+    put16(exif, 0x0112);
+    put16(exif, 3); // SHORT
+    put32(exif, 1);
+    put16(exif, static_cast<unsigned>(orientation));
+    put16(exif, 0);
+    put32(exif, 0); // no next directory
+    return exif;
+}
+
+std::vector<uint8_t> makeIccProfile(const char* colourSpace, uint8_t seed)
+{
+    std::vector<uint8_t> profile(256, 0);
+    const auto put32 = [&](size_t at, uint32_t value) {
+        for (int k = 0; k < 4; ++k)
+            profile[at + k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+    };
+    const auto putText = [&](size_t at, const char* text) { std::memcpy(&profile[at], text, 4); };
+    put32(0, static_cast<uint32_t>(profile.size()));
+    put32(8, 0x02100000);
+    putText(12, "mntr");
+    putText(16, colourSpace);
+    putText(20, "XYZ ");
+    putText(36, "acsp");
+    put32(68, 0x0000F6D6); // the D50 illuminant
+    put32(72, 0x00010000);
+    put32(76, 0x0000D32D);
+    profile[48] = seed; // the device maker, which readers do not check
+    // Bytes after the empty tag table, which libpng wants a profile to have.
+    for (size_t i = 132; i < profile.size(); ++i)
+        profile[i] = static_cast<uint8_t>(i * 37 + seed);
+    return profile;
 }
 
 double meanAbsoluteDifference(const TestPicture& a, const TestPicture& b)

@@ -31,6 +31,9 @@ struct JpegFixtureOptions {
     int quality = 95;
     bool progressive = false;
     bool cmyk = false; // 4-channel picture written as an Adobe CMYK file
+    bool ycck = false; // the same, stored as YCCK
+    std::vector<uint8_t> exif{};       // a TIFF structure, written as an Exif APP1 block
+    std::vector<uint8_t> iccProfile{}; // written in APP2 blocks
 };
 // Writes `picture` (1, 3 or 4 channels) as a JPEG file through libjpeg.
 void writeJpegFixture(const std::string& path, const TestPicture& picture,
@@ -39,6 +42,14 @@ void writeJpegFixture(const std::string& path, const TestPicture& picture,
 TestPicture decodeJpegFixture(const std::string& path);
 // Number of components in a JPEG file's frame header, or 0.
 int jpegComponentCount(const std::string& path);
+// The ICC profile a JPEG file carries; empty when none.
+std::vector<uint8_t> jpegIccProfile(const std::string& path);
+
+// An Exif TIFF structure whose first directory holds only an orientation.
+std::vector<uint8_t> exifWithOrientation(int orientation, bool bigEndian = false);
+// A minimal ICC profile header for a colour space ("RGB ", "GRAY", "CMYK")
+// that libpng accepts; `seed` varies its bytes.
+std::vector<uint8_t> makeIccProfile(const char* colourSpace, uint8_t seed = 0);
 
 // Mean absolute difference over all samples; pictures must match in shape.
 double meanAbsoluteDifference(const TestPicture& a, const TestPicture& b);

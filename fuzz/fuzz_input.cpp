@@ -1,4 +1,4 @@
-#include "input_file.h"
+#include "fuzz_input.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,0 +1,40 @@
+# bash completion for velmora-convert                      -*- shell-script -*-
+
+_velmora_convert()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case $prev in
+        -o | --output)
+            _filedir
+            return
+            ;;
+        --background)
+            COMPREPLY=($(compgen -W 'white black' -- "$cur"))
+            return
+            ;;
+        -q | --quality | -s | --smoothing | -j | --jobs | --max-pixels | --width | \
+            --height | --target-size)
+            # A number of the user's choosing: nothing sensible to offer.
+            return
+            ;;
+        -h | --help | --version)
+            return
+            ;;
+    esac
+    $split && return
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '-q --quality -s --smoothing -g --grayscale
+            --no-optimise -o --output -j --jobs -f --force --background --salvage
+            --max-pixels --width --height --target-size -h --help --version' \
+            -- "$cur"))
+        return
+    fi
+
+    _filedir '@(jp?(e)g|jpe|jfif|bmp|dib|tif?(f)|png|pcx|pcd|hei[cf]|avif|webp|gif)'
+} &&
+    complete -F _velmora_convert velmora-convert
+
+# ex: filetype=sh

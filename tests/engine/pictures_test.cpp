@@ -1,0 +1,388 @@
+// Pictures as people have them, through the engine's request/report entry:
+// turned phone photos, colour profiles, transparency, gray sources, CMYK,
+// damaged files and pictures too large to read.
+#include "format_fixtures.h"
+#include "image_fixtures.h"
+#include "output_rows.h"
+#include "pixel_image.h"
+#include "temp_folder.h"
+#include "velmora/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <functional>
+
+namespace {
+
+class PicturesTest : public TempFolderTest {
+protected:
+    ConversionReport convert(const std::vector<uint8_t>& bytes, ConversionRequest request = {})
+    {
+        request.sourcePath = temp_.file("source");
+        request.destinationPath = destination_;
+        writeFileBytes(request.sourcePath, bytes);
+        return convertImage(request);
+    }
+    ConversionReport convertFile(const std::string& path, ConversionRequest request = {})
+    {
+        request.sourcePath = path;
+        request.destinationPath = destination_;
+        return convertImage(request);
+    }
+
+    std::string destination_ = temp_.file("out.jpg");
+};
+
+using Colour = std::array<uint8_t, 3>;
+constexpr Colour kRed{220, 30, 30}, kGreen{30, 200, 40}, kBlue{30, 40, 210}, kYellow{230, 220, 40};
+
+// 48 x 32, one colour a quadrant: top-left A, top-right B, bottom-left C,
+// bottom-right D. JPEG keeps the middle of each quadrant close to its colour.
+TestPicture quadrants(const Colour& a, const Colour& b, const Colour& c, const Colour& d)
+{
+    TestPicture picture{48, 32, 3, {}};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const Colour& colour = y < 16 ? (x < 24 ? a : b) : (x < 24 ? c : d);
+            picture.pixels.insert(picture.pixels.end(), colour.begin(), colour.end());
+        }
+    return picture;
+}
+
+bool near(const uint8_t* pixel, const Colour& colour)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(int(pixel[k]) - int(colour[k])) > 12)
+            return false;
+    return true;
+}
+
+// Where the stored quadrants A, B, C, D land when each Exif orientation is
+// turned upright: 6 means the stored top row is the right-hand side and the
+// stored left column the top, and so on.
+struct Landing {
+    int orientation;
+    std::array<Colour, 4> upright; // top-left, top-right, bottom-left, bottom-right
+};
+const Landing kLandings[] = {
+    {1, {kRed, kGreen, kBlue, kYellow}}, {2, {kGreen, kRed, kYellow, kBlue}},
+    {3, {kYellow, kBlue, kGreen, kRed}}, {4, {kBlue, kYellow, kRed, kGreen}},
+    {5, {kRed, kBlue, kGreen, kYellow}}, {6, {kBlue, kRed, kYellow, kGreen}},
+    {7, {kYellow, kGreen, kBlue, kRed}}, {8, {kGreen, kYellow, kRed, kBlue}},
+};
+
+TEST_F(PicturesTest, EveryOrientationOfEveryTaggedFormatComesOutUpright)
+{
+    const TestPicture stored = quadrants(kRed, kGreen, kBlue, kYellow);
+    for (const Landing& landing : kLandings) {
+        const int o = landing.orientation;
+        const std::string jpeg = temp_.file("tagged.jpg");
+        writeJpegFixture(jpeg, stored, {.exif = exifWithOrientation(o, o % 2 == 0)});
+        const std::string tiff = temp_.file("tagged.tif");
+        writeTiff(tiff, {stored}, {.orientationTag = static_cast<uint16_t>(o)});
+        const std::string png = temp_.file("tagged.png");
+        writeFileBytes(png, makePng(stored, {.exif = exifWithOrientation(o)}));
+        for (const std::string& path : {jpeg, png, tiff}) {
+            SCOPED_TRACE(testing::Message() << path << ", orientation " << o);
+            const ConversionReport report = convertFile(path);
+            ASSERT_EQ(report.result, kConverted) << report.detail;
+            EXPECT_EQ(report.orientation, o);
+            const bool turned = o >= 5;
+            EXPECT_EQ(report.widthOut, turned ? 32 : 48);
+            EXPECT_EQ(report.heightOut, turned ? 48 : 32);
+            const TestPicture out = decodeJpegFixture(destination_);
+            ASSERT_EQ(out.width, report.widthOut);
+            const int w = out.width, h = out.height;
+            EXPECT_TRUE(near(out.pixel(w / 4, h / 4), landing.upright[0]));
+            EXPECT_TRUE(near(out.pixel(3 * w / 4, h / 4), landing.upright[1]));
+            EXPECT_TRUE(near(out.pixel(w / 4, 3 * h / 4), landing.upright[2]));
+            EXPECT_TRUE(near(out.pixel(3 * w / 4, 3 * h / 4), landing.upright[3]));
+        }
+    }
+}
+
+TEST_F(PicturesTest, ProfilesGoIntoTheOutputByteForByteWhereTheyFit)
+{
+    const TestPicture colour = makeGradientPicture(20, 12);
+    const TestPicture gray = makeGradientPicture(20, 12, 1);
+    const std::vector<uint8_t> rgbProfile = makeIccProfile("RGB ", 7);
+    const std::vector<uint8_t> grayProfile = makeIccProfile("GRAY", 9);
+    // A profile long enough to take three APP2 blocks.
+    std::vector<uint8_t> longProfile = makeIccProfile("RGB ", 3);
+    longProfile.resize(150000, 0x5A);
+    const uint8_t size[] = {0x00, 0x02, 0x49, 0xF0}; // 150000, as the header says
+    std::copy(std::begin(size), std::end(size), longProfile.begin());
+
+    const std::string jpeg = temp_.file("profile.jpg");
+    writeJpegFixture(jpeg, colour, {.iccProfile = rgbProfile});
+    const std::string longJpeg = temp_.file("long_profile.jpg");
+    writeJpegFixture(longJpeg, colour, {.iccProfile = longProfile});
+    const std::string tiff = temp_.file("profile.tif");
+    writeTiff(tiff, {colour}, {.iccProfile = rgbProfile});
+    const std::string png = temp_.file("profile.png");
+    writeFileBytes(png, makePng(colour, {.iccProfile = rgbProfile}));
+    const std::string grayPng = temp_.file("gray_profile.png");
+    writeFileBytes(grayPng, makePng(gray, {.colourType = 0, .iccProfile = grayProfile}));
+    const std::string cmyk = temp_.file("cmyk_profile.jpg");
+    writeJpegFixture(cmyk, makeGradientPicture(20, 12, 4), {.cmyk = true, .iccProfile = makeIccProfile("CMYK")});
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool grayscale;
+        std::vector<uint8_t> expected; // empty: no profile in the output
+    };
+    const Case cases[] = {
+        {"JPEG", jpeg, false, rgbProfile},
+        {"JPEG, profile over three blocks", longJpeg, false, longProfile},
+        {"TIFF", tiff, false, rgbProfile},
+        {"PNG", png, false, rgbProfile},
+        {"gray PNG", grayPng, false, grayProfile},
+        {"colour profile, gray output", jpeg, true, {}},
+        {"CMYK profile, RGB output", cmyk, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConversionReport report = convertFile(c.path, {.grayscale = c.grayscale});
+        ASSERT_EQ(report.result, kConverted) << report.detail;
+        EXPECT_EQ(report.profileKept, !c.expected.empty());
+        EXPECT_EQ(jpegIccProfile(destination_), c.expected);
+    }
+}
+
+// Alpha over the background, rounded to nearest, exactly: checked on the
+// rows the encoder is given.
+TEST_F(PicturesTest, TransparencyIsCompositedOverTheBackground)
+{
+    PixelImage image;
+    ASSERT_TRUE(image.allocate(4, 1, 32, 0));
+    const uint8_t argb[] = {128, 255, 0, 100, 0, 10, 20, 30, 255, 10, 20, 30, 1, 255, 255, 255};
+    struct Case {
+        const char* name;
+        bool premultiplied;
+        RgbColour background;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        // 255 * 128 / 255 = 128, 0 + 255 * 127 / 255 = 127, (100 * 128 + 255 * 127) / 255 = 177.2
+        {"straight over white", false, {255, 255, 255},
+         {255, 127, 177, 255, 255, 255, 10, 20, 30, 255, 255, 255}},
+        {"straight over black", false, {0, 0, 0}, {128, 0, 50, 0, 0, 0, 10, 20, 30, 1, 1, 1}},
+        {"straight over a colour", false, {100, 150, 200},
+         {178, 75, 150, 100, 150, 200, 10, 20, 30, 101, 150, 200}},
+        // Premultiplied colour already holds its share: only the background is added.
+        {"premultiplied over white", true, {255, 255, 255},
+         {255, 127, 227, 255, 255, 255, 10, 20, 30, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::copy(std::begin(argb), std::end(argb), image.row(0));
+        PictureFacts facts;
+        facts.alpha = true;
+        facts.alphaPremultiplied = c.premultiplied;
+        OutputRows rows(image, facts, false, c.background, nullptr, true);
+        const uint8_t* row = rows.row(0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(row, row + 12), c.expected);
+    }
+}
+
+TEST_F(PicturesTest, TransparentPngsComeOutOverTheRequestedBackground)
+{
+    TestPicture rgba{16, 16, 4, {}};
+    for (int i = 0; i < 256; ++i)
+        rgba.pixels.insert(rgba.pixels.end(), {200, 40, 40, static_cast<uint8_t>(i < 128 ? 0 : 255)});
+    const std::vector<uint8_t> png = makePng(rgba, {.colourType = 6});
+    for (const auto& [background, top] : {std::pair{RgbColour{255, 255, 255}, Colour{255, 255, 255}},
+                                         {RgbColour{0, 0, 0}, Colour{0, 0, 0}}}) {
+        const ConversionReport report = convert(png, {.background = background});
+        ASSERT_EQ(report.result, kConverted);
+        const TestPicture out = decodeJpegFixture(destination_);
+        EXPECT_TRUE(near(out.pixel(8, 2), top)) << "the transparent half shows the background";
+        EXPECT_TRUE(near(out.pixel(8, 13), Colour{200, 40, 40}));
+    }
+}
+
+TEST_F(PicturesTest, GraySourcesGiveOneComponentAndInksBecomeLight)
+{
+    const TestPicture gray = makeGradientPicture(24, 16, 1);
+    const std::string grayJpeg = temp_.file("gray.jpg");
+    writeJpegFixture(grayJpeg, gray);
+    const std::string grayTiff = temp_.file("gray.tif");
+    writeTiff(grayTiff, {gray}, {.kind = TiffKind::gray});
+    TestPicture grayAlpha{24, 16, 2, {}};
+    for (const uint8_t level : gray.pixels)
+        grayAlpha.pixels.insert(grayAlpha.pixels.end(), {level, 255});
+    const std::string grayAlphaPng = temp_.file("gray_alpha.png");
+    writeFileBytes(grayAlphaPng, makePng(grayAlpha, {.colourType = 4}));
+    for (const std::string& path : {grayJpeg, grayTiff, grayAlphaPng}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(convertFile(path).result, kConverted);
+        const TestPicture out = decodeJpegFixture(destination_);
+        EXPECT_EQ(out.channels, 1);
+        EXPECT_LT(meanAbsoluteDifference(out, gray), 6.0);
+    }
+
+    // Adobe's files store inks inverted: 255 is no ink. Cyan alone leaves
+    // green and blue; black ink takes all light.
+    TestPicture inks{16, 16, 4, {}};
+    for (int i = 0; i < 256; ++i)
+        inks.pixels.insert(inks.pixels.end(), i < 128 ? std::initializer_list<uint8_t>{0, 255, 255, 255}
+                                                      : std::initializer_list<uint8_t>{255, 255, 255, 55});
+    for (const bool ycck : {false, true}) {
+        SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+        const std::string path = temp_.file("inks.jpg");
+        writeJpegFixture(path, inks, {.quality = 100, .cmyk = true, .ycck = ycck});
+        const ConversionReport report = convertFile(path);
+        ASSERT_EQ(report.result, kConverted) << report.detail;
+        EXPECT_NE(report.variant.find(ycck ? "YCCK" : "CMYK"), std::string::npos);
+        const TestPicture out = decodeJpegFixture(destination_);
+        ASSERT_EQ(out.channels, 3);
+        EXPECT_TRUE(near(out.pixel(8, 3), Colour{0, 255, 255}));
+        EXPECT_TRUE(near(out.pixel(8, 12), Colour{55, 55, 55}));
+    }
+}
+
+TEST_F(PicturesTest, DamagedFilesFailUnlessSalvagedAndTheWindowShowsWhatDecodes)
+{
+    const std::string good = temp_.file("good.jpg");
+    writeJpegFixture(good, makeGradientPicture(64, 64));
+    std::vector<uint8_t> half = readFileBytes(good);
+    half.resize(half.size() / 2);
+
+    writeFileBytes(destination_, {'k', 'e', 'e', 'p'});
+    const ConversionReport refused = convert(half);
+    EXPECT_EQ(refused.result, kSourceUnreadable);
+    EXPECT_EQ(refused.cause, FailureCause::damaged);
+    EXPECT_EQ(refused.detail, "data ends early");
+    EXPECT_EQ(readFileBytes(destination_), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+
+    const ConversionReport salvaged = convert(half, {.salvage = true});
+    EXPECT_EQ(salvaged.result, kConverted);
+    EXPECT_EQ(salvaged.warnings, std::vector<std::string>{"data ends early"});
+    EXPECT_EQ(decodeJpegFixture(destination_).height, 64);
+
+    const std::string source = temp_.file("half.jpg");
+    writeFileBytes(source, half);
+    EXPECT_EQ(ConvertToJpeg(source.c_str(), destination_.c_str(), 0, 70, 1, 10), kConverted);
+
+    // A PNG cut in its data: refused, or its first rows salvaged.
+    // Large enough that libpng has rows to give before it reads past the cut.
+    std::vector<uint8_t> png = makePng(makeGradientPicture(1600, 1200));
+    png.resize(png.size() * 2 / 3);
+    EXPECT_EQ(convert(png).cause, FailureCause::damaged);
+    const ConversionReport pngSalvaged = convert(png, {.salvage = true});
+    EXPECT_EQ(pngSalvaged.result, kConverted);
+    EXPECT_EQ(pngSalvaged.warnings, std::vector<std::string>{"data ends early"});
+}
+
+TEST_F(PicturesTest, LayoutsNotReadAreRefusedByName)
+{
+    std::vector<uint8_t> twelveBit = readFileBytes([&] {
+        const std::string path = temp_.file("plain.jpg");
+        writeJpegFixture(path, makeGradientPicture(8, 8));
+        return path;
+    }());
+    // The precision byte of the frame header (SOF0: FF C0, length, precision).
+    for (size_t i = 0; i + 4 < twelveBit.size(); ++i)
+        if (twelveBit[i] == 0xFF && twelveBit[i + 1] == 0xC0) {
+            twelveBit[i + 4] = 12;
+            break;
+        }
+    const ConversionReport report = convert(twelveBit);
+    EXPECT_EQ(report.cause, FailureCause::unsupportedVariant);
+    EXPECT_EQ(report.detail, "12-bit JPEG");
+    EXPECT_EQ(report.format, "JPEG");
+
+    const ConversionReport unknown = convert(std::vector<uint8_t>(100, 'x'));
+    EXPECT_EQ(unknown.cause, FailureCause::unsupportedFormat);
+}
+
+TEST_F(PicturesTest, PicturesAboveThePixelLimitAreRefusedBeforeTheyCostAnything)
+{
+    // A few hundred bytes declaring 26000 x 26000 pixels.
+    const std::vector<uint8_t> huge = makeRawPng(26000, 26000, 8, 2, std::vector<uint8_t>(100, 0));
+    const ConversionReport report = convert(huge);
+    EXPECT_EQ(report.result, kSourceUnreadable);
+    EXPECT_EQ(report.cause, FailureCause::tooLarge);
+    EXPECT_EQ(report.detail, "26000 × 26000 pixels, limit 268435456");
+
+    const std::vector<uint8_t> small = makePng(makeGradientPicture(30, 20));
+    EXPECT_EQ(convert(small, {.pixelLimit = 599}).cause, FailureCause::tooLarge);
+    EXPECT_EQ(convert(small, {.pixelLimit = 600}).result, kConverted);
+    EXPECT_EQ(convert(small, {.pixelLimit = 0}).result, kConverted);
+}
+
+TEST_F(PicturesTest, SourcesThatAreNoPictureFileAreNamedAndNeverWaitedOn)
+{
+    const std::string fifo = temp_.file("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = temp_.file("folder.png");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        int result;
+        FailureCause cause;
+    };
+    const Case cases[] = {
+        {"a fifo without a writer", fifo, kSourceUnreadable, FailureCause::notRegularFile},
+        {"a device", "/dev/zero", kSourceUnreadable, FailureCause::notRegularFile},
+        {"a folder", folder, kSourceUnreadable, FailureCause::isFolder},
+        {"nothing", temp_.file("missing.png"), kSourceMissing, FailureCause::notFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConversionReport report = convertFile(c.path);
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(report.cause, c.cause);
+    }
+    std::remove(fifo.c_str());
+    rmdir(folder.c_str());
+}
+
+// Run in a child that is not root when the tests are, since root may read
+// and write anything.
+FailureCause causeAsAnotherUser(const std::function<FailureCause()>& convert)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(100);
+        _exit(static_cast<int>(convert()));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? static_cast<FailureCause>(WEXITSTATUS(status)) : FailureCause::none;
+}
+
+TEST_F(PicturesTest, UnreadableSourcesAndUnusableTemporaryFoldersAreNamed)
+{
+    const std::string source = temp_.file("private.png");
+    writeFileBytes(source, makePng(makeGradientPicture(30, 20)));
+    chmod(source.c_str(), 0600);
+    const std::string readable = temp_.file("open.png");
+    writeFileBytes(readable, makePng(makeGradientPicture(30, 20)));
+    chmod(readable.c_str(), 0644);
+    chmod(temp_.path().c_str(), 0755);
+    const std::string locked = temp_.file("locked/");
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+
+    EXPECT_EQ(causeAsAnotherUser([&] {
+                  return convertImage({.sourcePath = source, .destinationPath = "/dev/null"}).cause;
+              }),
+              FailureCause::permissionDenied);
+    EXPECT_EQ(causeAsAnotherUser([&] {
+                  setenv("TMPDIR", locked.c_str(), 1);
+                  return convertImage({.sourcePath = readable, .destinationPath = "/dev/null"}).cause;
+              }),
+              FailureCause::workFolderUnusable);
+    rmdir(locked.c_str());
+}
+
+} // namespace
