@@ -79,6 +79,7 @@ programs_for() { # picture file -> the programs that take it
   echo "${list[@]}"
 }
 
+declare -A wall peak
 median() { # numbers on stdin -> their median
   sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
@@ -195,6 +196,38 @@ measure_picture batch "$label"
 goals+=("$label|wall|0.85|floor")
 [[ " ${programs[*]} " == *" vips "* ]] && goals+=("$label|wall|0.75|vips")
 echo "                  (floor and vips: $cores processes at a time; velmora-convert: -j $cores)"
+# Size controls on the 24 MP pictures: a resize to 1500 px wide and a 300 KiB
+# target, each as a ratio to a plain conversion of the same picture, in turns
+# with it.
+echo
+printf '%-17s %12s %10s %12s %12s %10s\n' picture "plain wall s" "plain MiB" "1500px xwall" "300K xwall" "300K MiB"
+for format in jpg png bmp tif; do
+  picture=$scratch/sample-6000x4000.$format
+  "$build/tools/velmora-sample" 6000 4000 "$picture"
+  variants=(plain resize target)
+  for round in $(seq 0 "$runs"); do
+    for variant in "${variants[@]}"; do
+      case $variant in
+        plain) extra=() ;;
+        resize) extra=(--width 1500) ;;
+        target) extra=(--target-size 300K) ;;
+      esac
+      record=$scratch/$variant.txt
+      ((round == 0)) && record=/dev/null
+      "$build/bench/measure" "$record" "$build/cli/velmora-convert" -q 70 -s 10 -f "${extra[@]}" \
+        -o "$scratch/out-$variant.jpg" "$picture" >/dev/null 2>>"$scratch/errors.txt"
+    done
+  done
+  for variant in "${variants[@]}"; do
+    wall[$variant]=$(awk '{ print $1 }' "$scratch/$variant.txt" | median)
+    peak[$variant]=$(awk '{ print $3 / 1024 }' "$scratch/$variant.txt" | median)
+    rm -f "$scratch/$variant.txt"
+  done
+  awk -v l="6000x4000 ${format^^}" -v p="${wall[plain]}" -v pm="${peak[plain]}" -v r="${wall[resize]}" \
+      -v t="${wall[target]}" -v tm="${peak[target]}" \
+    'BEGIN { printf "%-17s %12.3f %10.1f %12.2f %12.2f %10.1f\n", l, p, pm, r / p, t / p, tm }'
+  rm -f "$picture" "$scratch"/out-*.jpg
+done
 
 echo; echo "bench: load average $(load) at the end"
 echo; echo "goals (velmora-convert's median as a ratio to the yardstick's, whose own median is in brackets):"

@@ -15,9 +15,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // What the report line adds about a converted file besides its sizes.
-std::vector<std::string> notesOn(const ConversionReport& converted)
+std::vector<std::string> notesOn(const ConversionReport& converted, const ConversionRequest& settings)
 {
     std::vector<std::string> notes;
+    if (converted.widthOut != converted.widthIn || converted.heightOut != converted.heightIn)
+        notes.push_back(std::to_string(converted.widthIn) + "×" + std::to_string(converted.heightIn) +
+                        " → " + std::to_string(converted.widthOut) + "×" +
+                        std::to_string(converted.heightOut));
+    if (settings.targetBytes != 0)
+        notes.push_back("quality " + std::to_string(converted.qualityUsed));
     if (converted.pages > 1)
         notes.push_back("page 1 of " + std::to_string(converted.pages));
     return notes;
@@ -52,7 +58,7 @@ void convertOne(const PlannedFile& file, const ConversionRequest& settings, Batc
         return;
     }
     report.converted(file.input, file.output, inputBytes, fs::file_size(file.output, ignored),
-                     notesOn(converted), converted.warnings);
+                     notesOn(converted, settings), converted.warnings);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -28,6 +29,22 @@ bool readCount(const char* text, uint64_t& value)
     return error == std::errc() && stop == end && text != end;
 }
 
+// A file size: bytes, or a number of KiB or MiB with K or M after it.
+bool readFileSize(const char* text, uint64_t& bytes)
+{
+    const char* end = text + std::strlen(text);
+    uint64_t count = 0;
+    const auto [stop, error] = std::from_chars(text, end, count);
+    if (error != std::errc() || stop == text || count == 0)
+        return false;
+    const std::string unit(stop, end);
+    const unsigned shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" || unit == "m" ? 20 : 64;
+    if (shift == 64 || count > (UINT64_MAX >> shift))
+        return false;
+    bytes = count << shift;
+    return true;
+}
+
 unsigned defaultJobs()
 {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -39,6 +56,9 @@ constexpr int kVersion = 257;
 constexpr int kBackground = 258;
 constexpr int kSalvage = 259;
 constexpr int kMaxPixels = 260;
+constexpr int kWidth = 261;
+constexpr int kHeight = 262;
+constexpr int kTargetSize = 263;
 
 const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -51,6 +71,9 @@ const option kLongOptions[] = {
     {"background", required_argument, nullptr, kBackground},
     {"salvage", no_argument, nullptr, kSalvage},
     {"max-pixels", required_argument, nullptr, kMaxPixels},
+    {"width", required_argument, nullptr, kWidth},
+    {"height", required_argument, nullptr, kHeight},
+    {"target-size", required_argument, nullptr, kTargetSize},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -139,6 +162,20 @@ CommandLine parseCommandLine(int argc, char** argv)
                 return usageError(std::string("max-pixels must be a count of pixels (0: no limit), not '") +
                                   optarg + "'");
             break;
+        case kWidth:
+        case kHeight: {
+            const bool width = option == kWidth;
+            if (!readInteger(optarg, 1, INT32_MAX, width ? settings.maxWidth : settings.maxHeight))
+                return usageError(std::string(width ? "width" : "height") +
+                                  " must be a number of pixels, not '" + optarg + "'");
+            break;
+        }
+        case kTargetSize:
+            if (!readFileSize(optarg, settings.targetBytes))
+                return usageError(std::string("the target size must be a number of bytes, or of KiB or MiB "
+                                              "with K or M after it (300K), not '") +
+                                  optarg + "'");
+            break;
         case 'h':
             line.action = CommandLine::Action::ShowHelp;
             return line;
@@ -186,6 +223,15 @@ Options:
                      without it a damaged file fails and nothing is written
       --max-pixels N refuse pictures of more than N pixels before reading
                      them; default 268435456 (2^28), 0 for no limit
+      --width N      shrink the upright picture to at most N pixels wide,
+                     keeping its aspect ratio; never enlarged
+      --height N     the same for its height; with --width, it fits inside
+                     both
+      --target-size SIZE
+                     the highest quality whose output is at most SIZE, instead
+                     of --quality: a number of bytes, or of KiB or MiB with K
+                     or M after it (300K, 2M); a file that no quality brings
+                     down to SIZE fails
   -h, --help         show this help and exit
       --version      show the version and exit
 

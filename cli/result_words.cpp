@@ -34,7 +34,7 @@ std::string describeFailure(const ConversionReport& report, const std::string& o
     case FailureCause::destinationUnwritable:
         return "cannot write " + output + because;
     case FailureCause::targetUnreachable:
-        return detail;
+        return "cannot reach the target size" + because + " (see --width)";
     }
     return "failed with result " + std::to_string(report.result);
 }

@@ -6,10 +6,13 @@
 #include "jpeg_codec.h"
 #include "output_rows.h"
 #include "pixel_image.h"
+#include "quality_search.h"
 #include "reader_chain.h"
+#include "resized_rows.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -62,6 +65,26 @@ bool settingsValid(const ConversionRequest& request)
            request.smoothing <= 100 && request.maxWidth >= 0 && request.maxHeight >= 0;
 }
 
+// The size of the output: the upright picture fitted in the request's box.
+// A reader that can decode smaller is asked for no less than that.
+PictureSize outputSize(const ConversionRequest& request, ImageReader& reader)
+{
+    const bool turned = turnsQuarter(reader.facts().orientation);
+    const auto stored = PictureSize{static_cast<int32_t>(reader.width()),
+                                    static_cast<int32_t>(reader.height())};
+    const PictureSize upright = turned ? PictureSize{stored.height, stored.width} : stored;
+    const PictureSize fitted = fitInside(upright, request.maxWidth, request.maxHeight);
+    if (fitted != upright)
+        reader.preferSizeAtLeast(static_cast<uint32_t>(turned ? fitted.height : fitted.width),
+                                 static_cast<uint32_t>(turned ? fitted.width : fitted.height));
+    return fitted;
+}
+
+std::string kibibytes(uint64_t bytes)
+{
+    return std::to_string((bytes + 1023) / 1024) + " KiB";
+}
+
 bool writeDestination(const ConversionRequest& request, std::span<const uint8_t> bytes)
 {
     if (request.destinationDescriptor >= 0)
@@ -102,6 +125,8 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
                     std::to_string(reader->width()) + " × " + std::to_string(reader->height()) +
                         " pixels, limit " + std::to_string(request.pixelLimit));
 
+    const PictureSize size = outputSize(request, *reader);
+
     DecodedRows rows(image, reader->rowsFinalInOrder());
     bool decoded = false;
     std::jthread decoding([&] {
@@ -116,11 +141,27 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
         return failReading(report, *reader);
     }
     OutputRows upright(image, facts, request.grayscale, request.background, &rows, true);
-    const bool keepProfile = profileFits(facts.iccProfile, upright.components());
+    // A reader that failed before it allocated the picture leaves it empty,
+    // for the encoder to refuse.
+    std::optional<ResizedRows> resized;
+    const PictureSize decodedSize{upright.width(), upright.height()};
+    if (decodedSize.width > 0 && decodedSize.height > 0 && decodedSize != size)
+        resized.emplace(upright, size);
+    RowSource& output = resized ? static_cast<RowSource&>(*resized) : upright;
+    const bool keepProfile = profileFits(facts.iccProfile, output.components());
     const JpegSettings settings{request.quality, request.smoothing, request.optimise,
                                 keepProfile ? &facts.iccProfile : nullptr};
     JpegCodec codec;
-    const bool encoded = codec.encode(upright, settings, nullptr);
+    QualityChoice choice;
+    bool encoded = false;
+    if (request.targetBytes == 0) {
+        encoded = codec.encode(output, settings, nullptr);
+        choice.quality = request.quality;
+    } else {
+        choice = highestQualityWithin(output, settings, request.targetBytes);
+        encoded = choice.outcome != QualityChoice::Outcome::unencodable &&
+                  choice.outcome != QualityChoice::Outcome::unreadable;
+    }
     decoding.join();
     if (!decoded)
         return failReading(report, *reader);
@@ -131,17 +172,24 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     if (!encoded)
         return fail(report, kWriteFailed, FailureCause::destinationUnwritable,
                     "the JPEG could not be encoded");
-    if (!writeDestination(request, codec.encoded()))
+    // The picture was read; no JPEG small enough can be written of it.
+    if (choice.outcome == QualityChoice::Outcome::unreachable)
+        return fail(report, kWriteFailed, FailureCause::targetUnreachable,
+                    "even quality 1 gives " + kibibytes(choice.smallestBytes) +
+                        "; try a smaller width");
+    const std::span<const uint8_t> jpeg =
+        request.targetBytes == 0 ? codec.encoded() : std::span<const uint8_t>(choice.jpeg);
+    if (!writeDestination(request, jpeg))
         return fail(report, kWriteFailed, FailureCause::destinationUnwritable, std::strerror(errno));
 
     report.result = kConverted;
     report.cause = FailureCause::none;
-    report.widthOut = upright.width();
-    report.heightOut = upright.height();
+    report.widthOut = output.width();
+    report.heightOut = output.height();
     report.orientation = upright.orientation();
     report.profileKept = keepProfile;
-    report.qualityUsed = request.quality;
-    report.bytesWritten = codec.encoded().size();
+    report.qualityUsed = choice.quality;
+    report.bytesWritten = jpeg.size();
     return report;
 }
 

@@ -201,6 +201,39 @@ bool JpegCodec::readHeader()
     return true;
 }
 
+bool JpegCodec::scaleDecompressor(unsigned eighths)
+{
+    decompressor_.err = armTrap(trap_);
+    if (setjmp(trap_.jumpTarget))
+        return false;
+    decompressor_.scale_num = eighths;
+    decompressor_.scale_denom = 8;
+    jpeg_calc_output_dimensions(&decompressor_);
+    return true;
+}
+
+// A scaled inverse DCT costs far less than decoding at full size and
+// filtering the surplus away; the caller's filter finishes the last step.
+void JpegCodec::preferSizeAtLeast(uint32_t width, uint32_t height)
+{
+    if (!decompressing_ || colourKind_ == ColourKind::none)
+        return;
+    const uint64_t storedWidth = decompressor_.image_width;
+    const uint64_t storedHeight = decompressor_.image_height;
+    for (unsigned eighths = 1; eighths < 8; ++eighths) {
+        // libjpeg rounds a scaled side up.
+        if ((storedWidth * eighths + 7) / 8 < width || (storedHeight * eighths + 7) / 8 < height)
+            continue;
+        if (scaleDecompressor(eighths)) {
+            width_ = decompressor_.output_width;
+            height_ = decompressor_.output_height;
+        } else {
+            decompressor_.scale_num = decompressor_.scale_denom = 1;
+        }
+        return;
+    }
+}
+
 void JpegCodec::readMarkers()
 {
     for (jpeg_saved_marker_ptr marker = decompressor_.marker_list; marker != nullptr;

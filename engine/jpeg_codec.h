@@ -55,6 +55,9 @@ public:
     // Reader side: a file that starts with the start-of-image marker. open
     // reads the header; decode fills the target (24-bit or 8-bit gray).
     bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
+    // Decodes at the smallest multiple of 1/8 of the stored size that still
+    // covers width x height.
+    void preferSizeAtLeast(uint32_t width, uint32_t height) override;
 
     // Writes `image` (any depth, as stored, alpha dropped) to
     // `destinationPath`. colour == 1 writes three components, anything else
@@ -77,6 +80,7 @@ private:
     // Destroys the libjpeg state and resets.
     void releaseFormat() override;
     bool startDecompressor();
+    bool scaleDecompressor(unsigned eighths);
     void readMarkers();
     bool readRows();
     bool compressRows(RowSource& source, const JpegSettings& settings);

@@ -12,11 +12,6 @@ namespace {
 // run of this many pixels from every source row.
 constexpr int32_t kBandRows = 64;
 
-bool transposes(int orientation)
-{
-    return orientation >= 5;
-}
-
 // Colour over background, rounded to nearest: premultiplied colour already
 // holds its share of alpha.
 inline uint8_t composite(unsigned colour, unsigned alpha, unsigned background, bool premultiplied)
@@ -29,14 +24,19 @@ inline uint8_t composite(unsigned colour, unsigned alpha, unsigned background, b
 
 } // namespace
 
+bool turnsQuarter(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
 OutputRows::OutputRows(PixelImage& image, const PictureFacts& facts, bool gray,
                        RgbColour background, DecodedRows* rows, bool mayChangePicture)
     : image_(image), rows_(rows), facts_(facts), background_(background),
       mayChangePicture_(mayChangePicture),
       components_(gray || facts.gray ? 1 : 3),
       orientation_(facts.orientation >= 1 && facts.orientation <= 8 ? facts.orientation : 1),
-      width_(transposes(orientation_) ? image.height() : image.width()),
-      height_(transposes(orientation_) ? image.width() : image.height())
+      width_(turnsQuarter(orientation_) ? image.height() : image.width()),
+      height_(turnsQuarter(orientation_) ? image.width() : image.height())
 {
 }
 
@@ -192,7 +192,7 @@ const uint8_t* OutputRows::row(int32_t y)
     }
     if (!prepareWholePicture())
         return nullptr;
-    if (!transposes(orientation_)) {
+    if (!turnsQuarter(orientation_)) {
         const uint8_t* source = whole_->row(height_ - 1 - y);
         return orientation_ == 4 ? source : mirrored(source);
     }

@@ -20,6 +20,10 @@
 
 class DecodedRows;
 
+// Whether Exif orientation `orientation` turns the picture a quarter round,
+// so that it stands as wide as it is stored high.
+bool turnsQuarter(int orientation);
+
 class OutputRows final : public RowSource {
 public:
     // `rows`, when given, tells which rows of `image` the reader has finished.

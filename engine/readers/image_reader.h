@@ -70,8 +70,14 @@ public:
     virtual bool rowsFinalInOrder() const { return true; }
     // Asks decode to keep what it can of damaged data instead of failing.
     void setSalvage(bool salvage) { salvage_ = salvage; }
+    // Between open and decode: the picture is wanted no larger than it must
+    // be to cover width x height (as stored, before any turning). A reader
+    // that can decode smaller for less work (JPEG's scaled inverse DCT) does
+    // so, and width() and height() then give the size it will decode; the
+    // others decode at full size.
+    virtual void preferSizeAtLeast(uint32_t, uint32_t) {}
 
-    // The size the header declares.
+    // The size the header declares, or the smaller one decode will give.
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
     const PictureFacts& facts() const { return facts_; }

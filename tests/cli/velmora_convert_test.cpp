@@ -250,6 +250,13 @@ TEST_F(ConvertToolTest, UsageErrorsExitWithTwoAndConvertNothing)
         {{"-o", "", "a.jpeg"}, "the output path is empty"},
         {{"-o", "single.jpg", "a.jpeg", "b.jpeg"}, "with several inputs, -o must name an existing folder"},
         {{"-o", "absent/", "a.jpeg"}, "output folder absent/ does not exist"},
+        {{"--width", "0", "a.jpeg"}, "width must be a number of pixels, not '0'"},
+        {{"--height", "12.5", "a.jpeg"}, "height must be a number of pixels, not '12.5'"},
+        {{"--target-size", "300KB", "a.jpeg"}, "target size must be a number of bytes"},
+        {{"--target-size", "K", "a.jpeg"}, "not 'K'"},
+        {{"--target-size", "-5", "a.jpeg"}, "not '-5'"},
+        {{"--target-size", "0", "a.jpeg"}, "not '0'"},
+        {{"--target-size", "99999999999999M", "a.jpeg"}, "not '99999999999999M'"},
     };
     makePicture("a.jpeg");
     makePicture("b.jpeg");
@@ -302,13 +309,57 @@ TEST_F(ConvertToolTest, SettingsReachTheEncoder)
               0.0);
 }
 
+TEST_F(ConvertToolTest, SizeControlsShowWhatTheyChose)
+{
+    makePicture("photo.jpeg", 240, 160);
+    struct Case {
+        std::vector<std::string> arguments;
+        int width, height;
+        const char* noted; // on the file's line, or null for nothing in brackets
+        uintmax_t largest;
+    };
+    const Case cases[] = {
+        {{"--width", "60"}, 60, 40, "(240×160 → 60×40)", 0},
+        {{"--height", "100", "--width", "300"}, 150, 100, "(240×160 → 150×100)", 0},
+        {{"--width", "1000"}, 240, 160, nullptr, 0},
+        {{"--target-size", "2K"}, 240, 160, "(quality ", 2048},
+        {{"--target-size", "1500", "--width", "120"}, 120, 80, "(240×160 → 120×80, quality ", 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-f", "photo.jpeg"});
+        const ProgramRun result = run(arguments);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        expectPicture("photo.jpg", c.width, c.height);
+        if (c.noted != nullptr) {
+            EXPECT_NE(result.out.find(c.noted), std::string::npos) << result.out;
+        } else {
+            EXPECT_EQ(result.out.find('('), std::string::npos) << result.out;
+        }
+        if (c.largest != 0) {
+            EXPECT_LE(fs::file_size(at("photo.jpg")), c.largest);
+        }
+    }
+
+    fs::remove(at("photo.jpg"));
+    const ProgramRun unreachable = run({"--target-size", "200", "photo.jpeg"});
+    EXPECT_EQ(unreachable.exitStatus, 1);
+    EXPECT_NE(unreachable.err.find("cannot reach the target size: even quality 1 gives"),
+              std::string::npos)
+        << unreachable.err;
+    EXPECT_NE(unreachable.err.find("--width"), std::string::npos) << unreachable.err;
+    EXPECT_EQ(files(), (Names{"photo.jpeg"}));
+}
+
 TEST_F(ConvertToolTest, HelpExplainsEveryOptionAndVersionIsShown)
 {
     const ProgramRun help = run({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     for (const char* option : {"--quality", "--smoothing", "--grayscale", "--no-optimise",
                                "--output", "--jobs", "--force", "--help", "--version", "-q,",
-                               "-s,", "-g,", "-o,", "-j,", "-f,", "-h,", "Exit status"})
+                               "-s,", "-g,", "-o,", "-j,", "-f,", "-h,", "--width",
+                               "--height", "--target-size", "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run({"-h"}).out, help.out);
 

@@ -38,12 +38,12 @@ struct RgbColour {
 };
 
 struct ConversionRequest {
-    std::string sourcePath;
+    std::string sourcePath{};
     // The JPEG goes to `destinationDescriptor` when it is 0 or more (an open,
     // writable, empty file that the engine writes and leaves open), else to
     // a file created or replaced at `destinationPath`. Nothing is written to
     // either unless the conversion succeeds.
-    std::string destinationPath;
+    std::string destinationPath{};
     int destinationDescriptor = -1;
 
     int quality = kDefaultQuality;     // 1 to 100
@@ -51,7 +51,7 @@ struct ConversionRequest {
     bool grayscale = false;
     bool optimise = true;
     // Transparent pixels are composited over this colour.
-    RgbColour background;
+    RgbColour background{};
     // A damaged file is refused unless this asks for what decodes of it.
     bool salvage = false;
     // Pictures with more pixels are refused; 0 means no limit.
