@@ -242,14 +242,14 @@ for goal in "${goals[@]}"; do
     absolute=$(awk -v r="${ratio_of["$label vips $figure"]}" -v f="$absolute" 'BEGIN { print r * f }')
   fi
   unit=s; [[ $figure == peak ]] && unit=MiB
-  [[ -z $ratio ]] && { printf '  %-28s %-5s not measured  FAIL\n' "$label" "$figure"; failed=1; continue; }
+  [[ -z $ratio ]] && { printf '  %-20s %-5s not measured  FAIL\n' "$label" "$figure"; failed=1; continue; }
   verdict=$(awk -v r="$ratio" -v l="$limit" 'BEGIN { print (r <= l ? "PASS" : "FAIL") }')
   [[ $verdict == FAIL ]] && failed=1
-  printf '  %-28s %-5s %5.2f x %-5s (%7.3f %-3s)  <= %4.2f  %s\n' "$label" "$figure" "$ratio" "$yardstick" \
-    "$absolute" "$unit" "$limit" "$verdict"
+  printf '  %-20s %-5s %5.2f x %-5s %-14s <= %4.2f  %s\n' "$label" "$figure" "$ratio" "$yardstick" \
+    "($(printf '%.3f' "$absolute") $unit)" "$limit" "$verdict"
 done
 for label in "${different[@]}"; do
-  printf '  %-28s bytes differ from the floor'\''s          FAIL\n' "$label"; failed=1
+  printf '  %-20s bytes differ from the floor'\''s  FAIL\n' "$label"; failed=1
 done
 if [[ -s $scratch/errors.txt ]]; then
   echo; echo "messages from the programs:"; sort -u "$scratch/errors.txt" | head -20
