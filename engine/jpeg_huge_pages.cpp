@@ -43,7 +43,7 @@ jvirt_barray_ptr JpegHugePages::requestArray(j_common_ptr info, int pool, boolea
     const jvirt_barray_ptr array =
         self.requestArray_(info, pool, preZero, blocksPerRow, rows, maxAccess);
     const size_t bytes = size_t{blocksPerRow} * rows * sizeof(JBLOCK);
-    if (self.count_ < kArraysWatched && bytes >= 2 * kHugePage)
+    if (self.count_ < kArraysWatched && bytes >= kHugePage)
         self.arrays_[self.count_++] = {array, bytes};
     return array;
 }

@@ -8,7 +8,8 @@
 // libjpeg allocates the arrays itself, so its memory manager's methods are
 // wrapped: each whole-picture array is noted when it is requested, and
 // advised for huge pages as soon as it is allocated, before anything has
-// touched it. Arrays too small to hold an aligned huge page are left alone.
+// touched it. Only the whole huge pages inside an array are advised, so
+// arrays below one huge page are left alone.
 #pragma once
 
 #include <cstddef>
