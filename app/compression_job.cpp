@@ -5,6 +5,7 @@
 #include "velmora/file_util.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,15 +18,19 @@ namespace {
 
 // The temporary folder is shared with other users and programs: the output
 // name is taken only if nothing exists there yet, and a link planted under
-// it is never followed.
-bool createExclusively(const QString& path)
+// it is never followed. The engine then writes through this descriptor, so
+// nothing can swap the file between its creation and the conversion.
+// -1 when the name is taken.
+int createExclusively(const QString& path)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return false;
-    ::close(descriptor);
-    return true;
+    return ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+qint64 fileLength(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
 }
 
 // Missing and unreadable files read as no bytes at all.
@@ -72,32 +77,41 @@ bool isCSpace(QChar character)
 
 } // namespace
 
-JobResult CompressionJob(AppState& state, const JobSettingsSnapshot& settings)
+JobResult CompressionJob(AppState& state, const JobRequest& request)
 {
     const QString previousOutput = state.outputPath();
     if (!previousOutput.isEmpty())
         QFile::remove(previousOutput);
 
     const QString outputPath = temporaryFolder() + makeTimeStampName() + QStringLiteral(".jpg");
-    const bool created = createExclusively(outputPath);
+    const int output = createExclusively(outputPath);
     // A name that was already taken belongs to someone else: remembering it
     // would make the next job delete a file this program never wrote.
-    state.setOutputPath(created ? outputPath : QString());
-
-    const JobSettings current = settings.load();
-    const int quality = readIntegerText(current.qualityText);
-    const int smoothing = readIntegerText(current.smoothingText);
-    const int grayscale = current.grayscale ? 1 : 0;
-    const int optimise = current.optimise ? 1 : 0;
+    state.setOutputPath(output >= 0 ? outputPath : QString());
 
     JobResult result;
-    if (!created)
+    result.request = request;
+    if (output < 0)
         return result;
-    // The front end judges the conversion only by the file it leaves.
-    ConvertToJpeg(QFile::encodeName(state.sourcePath()).constData(),
-                  QFile::encodeName(outputPath).constData(), grayscale, quality, optimise,
-                  smoothing);
 
+    ConversionRequest conversion;
+    conversion.sourcePath = QFile::encodeName(request.sourcePath).toStdString();
+    conversion.destinationDescriptor = output;
+    conversion.quality = readIntegerText(request.settings.qualityText);
+    conversion.smoothing = readIntegerText(request.settings.smoothingText);
+    conversion.grayscale = request.settings.grayscale;
+    conversion.optimise = request.settings.optimise;
+    // The window shows what decodes of a damaged file.
+    conversion.salvage = true;
+    conversion.maxWidth = request.maxWidth;
+    conversion.maxHeight = request.maxHeight;
+    result.sourceBytes = fileLength(request.sourcePath);
+    const ConversionReport report = convertImage(conversion);
+    ::close(output);
+    if (report.result == kConverted)
+        result.sourceSize = uprightSourceSize(report);
+
+    // The front end judges the conversion by the file it leaves.
     result.picture = readWholeFile(outputPath);
     if (result.picture.isEmpty()) {
         QFile::remove(outputPath);
@@ -105,6 +119,7 @@ JobResult CompressionJob(AppState& state, const JobSettingsSnapshot& settings)
         return result;
     }
     result.outputPath = outputPath;
+    result.preview = decodePreview(result.picture, request.previewArea);
     return result;
 }
 
@@ -112,6 +127,17 @@ QString jobCaption(qint64 pictureSize)
 {
     return QStringLiteral("Velmora  -  文件大小：") + formatKilobytes(pictureSize)
            + QStringLiteral("KB");
+}
+
+QString savingText(qint64 pictureSize, qint64 sourceBytes)
+{
+    if (pictureSize <= 0 || sourceBytes <= 0)
+        return {};
+    const double change = 100.0 * double(pictureSize - sourceBytes) / double(sourceBytes);
+    const QString sign = pictureSize >= sourceBytes ? QStringLiteral("+") : QStringLiteral("-");
+    return QStringLiteral("（原 ") + QString::number(double(sourceBytes) / 1024.0, 'f', 1)
+           + QStringLiteral("KB，") + sign + QString::number(std::abs(change), 'f', 1)
+           + QStringLiteral("%）");
 }
 
 QString makeTimeStampName()

@@ -1,12 +1,14 @@
-// One compression job: recompress the current source into a new JPEG file in
+// One compression job: recompress a source into a new JPEG file in
 // the temporary folder and hand back what the preview and caption show. The
 // job runs off the GUI thread (see CompressionWorker); it touches no widget.
 #pragma once
 
-#include "guarded.h"
+#include "picture_preview.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMetaType>
+#include <QSize>
 #include <QString>
 
 class AppState;
@@ -19,25 +21,44 @@ struct JobSettings {
     bool optimise = true;   // 选择框2
 };
 
-// The GUI thread's copy of the settings, updated on every change before that
-// change triggers a job, so a job never has to reach into the widgets.
-using JobSettingsSnapshot = Guarded<JobSettings>;
-
-// What one job produced: the file it wrote (empty when it kept none) and the
-// file's bytes for the preview (empty when the conversion wrote nothing).
-struct JobResult {
-    QString outputPath;
-    QByteArray picture;
+// Everything one job needs, taken when it was triggered.
+struct JobRequest {
+    QString sourcePath;
+    JobSettings settings;
+    // The box the result is fitted into (编辑框3, 编辑框4); 0 leaves a side free.
+    int maxWidth = 0;
+    int maxHeight = 0;
+    // The size of the area that shows the result.
+    QSize previewArea;
 };
 
+// What one job produced.
+struct JobResult {
+    JobRequest request;
+    // The file it wrote and keeps; empty when it kept none.
+    QString outputPath;
+    // The file's bytes (empty when the conversion wrote nothing), and those
+    // bytes decoded for the preview area.
+    QByteArray picture;
+    DecodedPreview preview;
+    // The source file's length in bytes; 0 when it is no readable file.
+    qint64 sourceBytes = 0;
+    // The source picture's own size, upright; empty when it was not read.
+    QSize sourceSize;
+};
+Q_DECLARE_METATYPE(JobResult)
+
 // Deletes the previous output, creates the next one exclusively under a
-// time-stamp name, reads the settings, converts AppState's source into it
-// and reads the result back. A file the conversion left empty is removed
-// again, so a failed job leaves nothing behind.
-JobResult CompressionJob(AppState& state, const JobSettingsSnapshot& settings);
+// time-stamp name, converts the request's source into it and reads the
+// result back. A file the conversion left empty is removed again, so a
+// failed job leaves nothing behind.
+JobResult CompressionJob(AppState& state, const JobRequest& request);
 
 // "Velmora  -  文件大小：<size>KB" for a preview of `pictureSize` bytes.
 QString jobCaption(qint64 pictureSize);
+// What the result saved against the source: "（原 345.2KB，-96.5%）", or
+// "+x%" when the result is larger; empty when either size is 0.
+QString savingText(qint64 pictureSize, qint64 sourceBytes);
 
 // 13 or more digits: the seconds of the local clock counted from
 // 1970-01-01 08:00:00 local time, then the milliseconds as three digits,

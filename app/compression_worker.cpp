@@ -1,8 +1,26 @@
 #include "compression_worker.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace {
+
+// Names the file's content as well as its path, so that a picture saved
+// again under the same name is decoded again.
+QString fileIdentity(const QString& path)
+{
+    const QFileInfo info(path);
+    return path + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
+           + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+} // namespace
+
 CompressionWorker::CompressionWorker(AppState& state, QObject* parent)
     : QObject(parent), state_(state), thread_(&CompressionWorker::runJobs, this)
 {
+    qRegisterMetaType<JobResult>();
+    qRegisterMetaType<SourcePreview>();
 }
 
 CompressionWorker::~CompressionWorker()
@@ -10,34 +28,21 @@ CompressionWorker::~CompressionWorker()
     stop();
 }
 
-void CompressionWorker::updateSettings(const JobSettings& settings)
-{
-    settings_.store(settings);
-}
-
-void CompressionWorker::trigger()
+void CompressionWorker::trigger(const JobRequest& request)
 {
     {
         std::lock_guard lock(mutex_);
         if (stopping_)
             return;
-        jobWaiting_ = true;
+        waiting_ = request;
     }
     wake_.notify_one();
-}
-
-std::optional<JobResult> CompressionWorker::takeResult()
-{
-    std::lock_guard lock(mutex_);
-    std::optional<JobResult> taken = std::move(result_);
-    result_.reset();
-    return taken;
 }
 
 bool CompressionWorker::isBusy() const
 {
     std::lock_guard lock(mutex_);
-    return jobWaiting_ || jobRunning_ || result_.has_value();
+    return waiting_ || previewWaiting_ || running_ || undelivered_ > 0;
 }
 
 void CompressionWorker::stop()
@@ -45,31 +50,74 @@ void CompressionWorker::stop()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        jobWaiting_ = false;
+        waiting_.reset();
+        previewWaiting_.reset();
     }
     wake_.notify_one();
     if (thread_.joinable())
         thread_.join();
 }
 
+template <typename Emit>
+void CompressionWorker::deliver(Emit emitSignal)
+{
+    // Posted under the lock, which the receiving side takes before it reads
+    // the payload: Qt's own hand-over of the event is made with locks that
+    // race detectors cannot see, this one they can.
+    std::lock_guard lock(mutex_);
+    ++undelivered_;
+    // Queued to this object's thread; dropped unseen if the worker is gone
+    // by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, emitSignal = std::move(emitSignal)] {
+            {
+                std::lock_guard posted(mutex_);
+            }
+            emitSignal();
+            std::lock_guard delivered(mutex_);
+            --undelivered_;
+        },
+        Qt::QueuedConnection);
+}
+
+void CompressionWorker::noteSource(const JobRequest& request)
+{
+    const bool known = request.sourcePath.isEmpty()
+                       || fileIdentity(request.sourcePath) == previewedFile_;
+    std::lock_guard lock(mutex_);
+    if (known)
+        previewWaiting_.reset();
+    else
+        previewWaiting_ = request;
+}
+
 void CompressionWorker::runJobs()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || jobWaiting_; });
+        wake_.wait(lock, [this] { return stopping_ || waiting_ || previewWaiting_; });
         if (stopping_)
             return;
-        jobWaiting_ = false;
-        jobRunning_ = true;
-        lock.unlock();
-
-        JobResult result = CompressionJob(state_, settings_);
-
+        running_ = true;
+        // Jobs go first: the source preview is wanted only once someone
+        // holds the button on the picture.
+        if (waiting_) {
+            const JobRequest request = std::move(*waiting_);
+            waiting_.reset();
+            lock.unlock();
+            JobResult result = CompressionJob(state_, request);
+            deliver([this, result = std::move(result)] { emit jobFinished(result); });
+            noteSource(request);
+        } else {
+            const JobRequest request = std::move(*previewWaiting_);
+            previewWaiting_.reset();
+            lock.unlock();
+            previewedFile_ = fileIdentity(request.sourcePath);
+            SourcePreview preview = makeSourcePreview(request.sourcePath, request.previewArea);
+            deliver([this, preview = std::move(preview)] { emit sourcePreviewReady(preview); });
+        }
         lock.lock();
-        jobRunning_ = false;
-        result_ = std::move(result);
-        lock.unlock();
-        emit jobFinished();
-        lock.lock();
+        running_ = false;
     }
 }

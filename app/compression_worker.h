@@ -1,10 +1,15 @@
 // Runs compression jobs on a thread of their own, one at a time and in the
-// order they were triggered. Triggers that arrive while a job runs collapse
-// into one waiting job: whatever it reads then is the newest state, so the
-// skipped ones could only have shown something the user already replaced.
+// order they were triggered. Each trigger carries its request; triggers that
+// arrive while a job runs collapse into the newest one, since the skipped
+// ones could only have shown something the user already replaced. Results
+// come back as values in jobFinished.
+//
+// When idle, the thread also decodes each new source once for the preview's
+// before-and-after view, after its first result is out.
 #pragma once
 
 #include "compression_job.h"
+#include "picture_preview.h"
 
 #include <QObject>
 
@@ -23,32 +28,36 @@ public:
     // Drops the waiting job and waits for the running one.
     ~CompressionWorker() override;
 
-    // GUI thread: the settings that later jobs compress with.
-    void updateSettings(const JobSettings& settings);
-    // GUI thread: ask for one more job.
-    void trigger();
-    // GUI thread, after jobFinished: the newest result not yet taken.
-    std::optional<JobResult> takeResult();
-    // A job is waiting or running, or its result has not been taken yet.
+    // GUI thread: ask for one more job with this request.
+    void trigger(const JobRequest& request);
+    // Work is waiting or running, or a result has not been handed out yet.
     bool isBusy() const;
-    // Drops the waiting job and waits for the running one; no job runs after.
+    // Drops the waiting work and waits for the running one; nothing runs after.
     void stop();
 
 signals:
-    // A result is ready for takeResult(). Emitted on the worker thread; the
-    // result itself crosses under the mutex, not inside the signal.
-    void jobFinished();
+    // Both are emitted on the thread the worker belongs to (the GUI thread).
+    void jobFinished(const JobResult& result);
+    void sourcePreviewReady(const SourcePreview& preview);
 
 private:
     void runJobs();
+    // Hands `emitSignal` to the worker's own thread and counts it until it ran.
+    template <typename Emit>
+    void deliver(Emit emitSignal);
+    // After a job: queue a source preview unless this very file has one.
+    void noteSource(const JobRequest& request);
 
     AppState& state_;
-    JobSettingsSnapshot settings_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    bool jobWaiting_ = false;
-    bool jobRunning_ = false;
+    std::optional<JobRequest> waiting_;
+    // The source still to be decoded for the before-and-after view, and the
+    // file (path, length, time) decoded last.
+    std::optional<JobRequest> previewWaiting_;
+    QString previewedFile_;
+    bool running_ = false;
+    int undelivered_ = 0;
     bool stopping_ = false;
-    std::optional<JobResult> result_;
     std::thread thread_; // last: it starts once everything above exists
 };

@@ -13,6 +13,8 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
+    // Lets Wayland compositors match the window to its desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
 
     AppState state;
     MainWindow window(state);

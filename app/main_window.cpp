@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "picture_box.h"
 #include "up_down_arrows.h"
+#include "velmora/convert.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,7 +118,6 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     setFont(barFont());
     createControls();
     connectControls();
-    storeSettings();
     resize(kOpeningWidth, kOpeningHeight);
     // Before the first show too: the opening places of the picture box and
     // the bar only fit together once the rule has run.
@@ -152,9 +152,9 @@ void MainWindow::createControls()
 
     编辑框3 = makeEditBox(QStringLiteral("编辑框3"), QString(), QRect(121, 1, 49, 16), 外形框1);
     编辑框4 = makeEditBox(QStringLiteral("编辑框4"), QString(), QRect(121, 16, 49, 16), 外形框1);
-    编辑框1 = makeEditBox(QStringLiteral("编辑框1"), QStringLiteral("70"), QRect(217, 5, 26, 20),
+    编辑框1 = makeEditBox(QStringLiteral("编辑框1"), QString::number(kDefaultQuality), QRect(217, 5, 26, 20),
                           外形框1);
-    编辑框2 = makeEditBox(QStringLiteral("编辑框2"), QStringLiteral("10"), QRect(326, 5, 26, 20),
+    编辑框2 = makeEditBox(QStringLiteral("编辑框2"), QString::number(kDefaultSmoothing), QRect(326, 5, 26, 20),
                           外形框1);
     qualityArrows = new UpDownArrows(编辑框1);
     qualityArrows->setObjectName(QStringLiteral("qualityArrows"));
@@ -179,14 +179,6 @@ void MainWindow::createControls()
 
 void MainWindow::connectControls()
 {
-    // The snapshot is connected before the triggers: Qt calls slots in the
-    // order they were connected, and a job must see the change that
-    // started it.
-    connect(编辑框1, &QLineEdit::textChanged, this, &MainWindow::storeSettings);
-    connect(编辑框2, &QLineEdit::textChanged, this, &MainWindow::storeSettings);
-    connect(选择框1, &QCheckBox::toggled, this, &MainWindow::storeSettings);
-    connect(选择框2, &QCheckBox::toggled, this, &MainWindow::storeSettings);
-
     connect(编辑框1, &QLineEdit::textChanged, this, &MainWindow::startCompressionJob);
     connect(编辑框2, &QLineEdit::textChanged, this, &MainWindow::startCompressionJob);
     connect(选择框1, &QCheckBox::clicked, this, &MainWindow::startCompressionJob);
@@ -194,6 +186,8 @@ void MainWindow::connectControls()
     connect(按钮1, &QPushButton::clicked, this, &MainWindow::saveCopy);
     connect(图片框1, &PictureBox::doubleClicked, this, &MainWindow::openFullScreenViewer);
     connect(&worker_, &CompressionWorker::jobFinished, this, &MainWindow::showJobResult);
+    connect(&worker_, &CompressionWorker::sourcePreviewReady, this,
+            &MainWindow::keepSourcePreview);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::ApplicationShortcut);
@@ -204,6 +198,9 @@ void MainWindow::lockSizeBox(QLineEdit* box)
 {
     box->setReadOnly(true);
     setBoxColours(box, kSilver);
+    const JobRequest current = currentRequest();
+    if (QSize(current.maxWidth, current.maxHeight) != requestedBox_)
+        startCompressionJob();
 }
 
 void MainWindow::unlockSizeBox(QLineEdit* box)
@@ -228,7 +225,9 @@ void MainWindow::layoutWindow()
 
 void MainWindow::startCompressionJob()
 {
-    worker_.trigger();
+    const JobRequest request = currentRequest();
+    requestedBox_ = QSize(request.maxWidth, request.maxHeight);
+    worker_.trigger(request);
 }
 
 void MainWindow::saveCopy()
@@ -241,20 +240,39 @@ void MainWindow::openFullScreenViewer()
     ::openFullScreenViewer(图片框1->picture(), shownOutputPath_, desktop);
 }
 
-void MainWindow::storeSettings()
+JobRequest MainWindow::currentRequest() const
 {
-    worker_.updateSettings(
-        {编辑框1->text(), 编辑框2->text(), 选择框1->isChecked(), 选择框2->isChecked()});
+    JobRequest request;
+    request.sourcePath = state_.sourcePath();
+    request.settings = {编辑框1->text(), 编辑框2->text(), 选择框1->isChecked(),
+                        选择框2->isChecked()};
+    // An empty box reads as 0, which leaves that side free.
+    request.maxWidth = readIntegerText(编辑框3->text());
+    request.maxHeight = readIntegerText(编辑框4->text());
+    request.previewArea = 图片框1->contentsRect().size();
+    return request;
 }
 
-void MainWindow::showJobResult()
+void MainWindow::showJobResult(const JobResult& result)
 {
-    std::optional<JobResult> result = worker_.takeResult();
-    if (!result)
-        return;
-    图片框1->setPicture(result->picture);
-    shownOutputPath_ = result->outputPath;
-    setWindowTitle(jobCaption(图片框1->pictureSize()));
+    图片框1->setPicture(result.picture, result.preview);
+    shownOutputPath_ = result.outputPath;
+    shownSourcePath_ = result.request.sourcePath;
+    图片框1->setSourcePreview(sourcePreview_.sourcePath == shownSourcePath_
+                                  ? sourcePreview_.preview
+                                  : DecodedPreview());
+    setWindowTitle(jobCaption(图片框1->pictureSize())
+                   + savingText(图片框1->pictureSize(), result.sourceBytes));
+    const QSize own = result.sourceSize;
+    编辑框3->setPlaceholderText(own.isEmpty() ? QString() : QString::number(own.width()));
+    编辑框4->setPlaceholderText(own.isEmpty() ? QString() : QString::number(own.height()));
+}
+
+void MainWindow::keepSourcePreview(const SourcePreview& preview)
+{
+    sourcePreview_ = preview;
+    if (preview.sourcePath == shownSourcePath_)
+        图片框1->setSourcePreview(preview.preview);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -281,10 +299,15 @@ void MainWindow::dropEvent(QDropEvent* event)
 // Presses that no control takes (the preview, the bar, the labels, the bare
 // window) arrive here; moving past the drag distance hands the move to the
 // window manager, while a double-click on the preview still reaches it.
+//
+// Holding the left button on the preview shows the source until the button
+// is released or the window starts moving.
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
     dragArmed_ = event->button() == Qt::LeftButton;
     dragStart_ = event->globalPosition().toPoint();
+    if (dragArmed_ && childAt(event->position().toPoint()) == 图片框1)
+        图片框1->setShowingSource(true);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event)
@@ -295,13 +318,17 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event)
     if (travelled.manhattanLength() < QApplication::startDragDistance())
         return;
     dragArmed_ = false;
+    图片框1->setShowingSource(false);
     if (QWindow* window = windowHandle())
         window->startSystemMove();
 }
 
-void MainWindow::mouseReleaseEvent(QMouseEvent*)
+void MainWindow::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() != Qt::LeftButton)
+        return;
     dragArmed_ = false;
+    图片框1->setShowingSource(false);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

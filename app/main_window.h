@@ -9,6 +9,7 @@
 #include "save_view.h"
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -37,13 +38,17 @@ public:
     explicit MainWindow(AppState& state, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Read-only and silver; the state both size boxes start in.
+    // Read-only and silver; the state both size boxes start in. Locking a
+    // box whose value differs from the one the last job used starts a job.
     void lockSizeBox(QLineEdit* box);
     // Editable for digits and '-' only, on white.
     void unlockSizeBox(QLineEdit* box);
 
-    // A compression is waiting or running, or its result is not shown yet.
+    // A compression (or the source's decoding for the before-and-after
+    // view) is waiting or running, or its result is not shown yet.
     bool isCompressing() const;
+    // The size boxes' values (0 for free) the last job was asked for.
+    QSize requestedBox() const { return requestedBox_; }
     // The file whose bytes the preview shows; empty when it shows nothing.
     QString shownOutputPath() const { return shownOutputPath_; }
 
@@ -69,7 +74,8 @@ public:
 public slots:
     // Places the preview and the bottom bar for the current window size.
     void layoutWindow();
-    // Queues one compression of the current source with the current settings.
+    // Queues one compression of the current source with the current
+    // settings and size boxes.
     void startCompressionJob();
     void saveCopy();
     void openFullScreenViewer();
@@ -86,13 +92,19 @@ protected:
 private:
     void createControls();
     void connectControls();
-    void storeSettings();
-    void showJobResult();
+    JobRequest currentRequest() const;
+    void showJobResult(const JobResult& result);
+    void keepSourcePreview(const SourcePreview& preview);
 
     AppState& state_;
     CompressionWorker worker_;
     QValidator* integerText_;
     QString shownOutputPath_;
+    // The source of the result on show, and its before-and-after picture.
+    QString shownSourcePath_;
+    SourcePreview sourcePreview_;
+    // The size boxes' values as the last job was asked for them.
+    QSize requestedBox_{0, 0};
     QPoint dragStart_;
     bool dragArmed_ = false;
 };

@@ -11,21 +11,49 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
     setBackgroundRole(QPalette::Button);
 }
 
-void PictureBox::setPicture(const QByteArray& bytes)
+void PictureBox::setPicture(const QByteArray& bytes, const DecodedPreview& decoded)
 {
     bytes_ = bytes;
-    image_ = bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+    result_ = decoded;
     update();
+}
+
+void PictureBox::setSourcePreview(const DecodedPreview& source)
+{
+    source_ = source;
+    if (showingSource_)
+        update();
+}
+
+void PictureBox::setShowingSource(bool showing)
+{
+    if (showing == showingSource_)
+        return;
+    showingSource_ = showing;
+    update();
+}
+
+const QImage& PictureBox::shownImage() const
+{
+    return shown().image;
+}
+
+QSize PictureBox::shownPictureSize() const
+{
+    return shown().image.isNull() ? QSize() : shown().natural;
 }
 
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    if (image_.isNull())
+    const DecodedPreview& picture = shown();
+    if (picture.image.isNull())
         return;
+    // The pixels were decoded for this place; they are stretched only when
+    // the box changed size since.
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(centredPictureRect(image_.size(), contentsRect()), image_);
+    painter.drawImage(centredPictureRect(picture.natural, contentsRect()), picture.image);
 }
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)

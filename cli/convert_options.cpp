@@ -195,9 +195,10 @@ CommandLine parseCommandLine(int argc, char** argv)
 std::string helpText(const char* program)
 {
     return std::string("Usage: ") + program + " [options] INPUT...\n" +
-           R"(Recompresses each INPUT picture (JPEG, BMP, TIFF, PNG, PCX or Photo CD) as a
-baseline JPEG file. By default the result is written beside the input as
-NAME.jpg, where NAME is the input's name without its extension.
+           R"(Recompresses each INPUT picture (JPEG, BMP, TIFF, PNG, PCX, Photo CD, HEIC,
+HEIF, AVIF, WebP or GIF) as a baseline JPEG file. By default the result is
+written beside the input as NAME.jpg, where NAME is the input's name without
+its extension.
 
 The output stands upright whatever the input's orientation tag says, keeps
 the input's colour profile, and drops other metadata (Exif, XMP, comments).

@@ -22,6 +22,46 @@ inline uint8_t composite(unsigned colour, unsigned alpha, unsigned background, b
     return static_cast<uint8_t>((colour * alpha + behind + 127) / 255);
 }
 
+// One band of output rows of a transposed picture: output row firstRow + k
+// is source column firstRow + k (columnsForward) or width - 1 - that, read
+// from the top (fromTop) or from the bottom.
+struct Turn {
+    const PixelImage& source;
+    uint8_t* band;
+    size_t outRowBytes;
+    int32_t firstRow;
+    int32_t rows;
+    bool fromTop;
+    bool columnsForward;
+};
+
+// Source rows are taken a tile at a time, so that each output row of the
+// band is written in runs of a tile's pixels rather than one pixel a line.
+template <size_t Pixel>
+void gather(const Turn& turn)
+{
+    constexpr int32_t kTileRows = 16;
+    const int32_t sourceRows = turn.source.height();
+    const int32_t sourceColumns = turn.source.width();
+    const uint8_t* tile[kTileRows];
+    for (int32_t top = 0; top < sourceRows; top += kTileRows) {
+        const int32_t count = std::min(kTileRows, sourceRows - top);
+        for (int32_t t = 0; t < count; ++t)
+            tile[t] = turn.source.row(top + t);
+        for (int32_t k = 0; k < turn.rows; ++k) {
+            const int32_t sx = turn.columnsForward ? turn.firstRow + k
+                                                   : sourceColumns - 1 - turn.firstRow - k;
+            const size_t offset = static_cast<size_t>(sx) * Pixel;
+            uint8_t* out = turn.band + static_cast<size_t>(k) * turn.outRowBytes;
+            for (int32_t t = 0; t < count; ++t) {
+                const int32_t sy = top + t;
+                const int32_t x = turn.fromTop ? sy : sourceRows - 1 - sy;
+                std::memcpy(out + static_cast<size_t>(x) * Pixel, tile[t] + offset, Pixel);
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool turnsQuarter(int orientation)
@@ -145,22 +185,14 @@ bool OutputRows::prepareWholePicture()
 void OutputRows::gatherBand(int32_t firstRow)
 {
     const int32_t rows = std::min(kBandRows, height_ - firstRow);
-    const size_t pixel = static_cast<size_t>(components_);
-    const size_t outRowBytes = static_cast<size_t>(width_) * pixel;
+    const size_t outRowBytes = static_cast<size_t>(width_) * static_cast<size_t>(components_);
     band_.resize(outRowBytes * static_cast<size_t>(kBandRows));
-    const int32_t sourceRows = whole_->height();
-    const int32_t sourceColumns = whole_->width();
-    const bool fromTop = orientation_ == 5 || orientation_ == 8;
-    const bool columnsForward = orientation_ == 5 || orientation_ == 6;
-    for (int32_t sy = 0; sy < sourceRows; ++sy) {
-        const uint8_t* source = whole_->row(sy);
-        const int32_t x = fromTop ? sy : sourceRows - 1 - sy;
-        uint8_t* out = band_.data() + static_cast<size_t>(x) * pixel;
-        for (int32_t k = 0; k < rows; ++k, out += outRowBytes) {
-            const int32_t sx = columnsForward ? firstRow + k : sourceColumns - 1 - firstRow - k;
-            std::memcpy(out, source + static_cast<size_t>(sx) * pixel, pixel);
-        }
-    }
+    const Turn turn{*whole_, band_.data(), outRowBytes, firstRow, rows,
+                    orientation_ == 5 || orientation_ == 8, orientation_ == 5 || orientation_ == 6};
+    if (components_ == 3)
+        gather<3>(turn);
+    else
+        gather<1>(turn);
     bandFirst_ = firstRow;
     bandRows_ = rows;
 }

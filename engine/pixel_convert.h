@@ -27,3 +27,15 @@ inline uint8_t grayOf(uint8_t red, uint8_t green, uint8_t blue)
 {
     return static_cast<uint8_t>((306u * red + 601u * green + 117u * blue) >> 10);
 }
+
+// One row of RGBA pixels, as libraries hand them out, in the engine's
+// alpha-first order.
+inline void rgbaToArgb(const uint8_t* rgba, uint8_t* argb, int32_t pixels)
+{
+    for (int32_t x = 0; x < pixels; ++x, rgba += 4, argb += 4) {
+        argb[0] = rgba[3];
+        argb[1] = rgba[0];
+        argb[2] = rgba[1];
+        argb[3] = rgba[2];
+    }
+}

@@ -3,10 +3,13 @@
 #include "input_file.h"
 #include "jpeg_codec.h"
 #include "readers/bmp_reader.h"
+#include "readers/gif_reader.h"
+#include "readers/heif_reader.h"
 #include "readers/pcd_reader.h"
 #include "readers/pcx_reader.h"
 #include "readers/png_reader.h"
 #include "readers/tiff_reader.h"
+#include "readers/webp_reader.h"
 #include "velmora/convert.h"
 
 namespace {
@@ -23,6 +26,7 @@ std::unique_ptr<ImageReader> make()
 constexpr ReaderMaker kReaderChain[] = {
     make<JpegCodec>, make<BmpReader>, make<TiffReader>,
     make<PngReader>, make<PcxReader>, make<PcdReader>,
+    make<HeifReader>, make<WebpReader>, make<GifReader>,
 };
 
 } // namespace

@@ -51,6 +51,14 @@ const std::string& privateFolder()
 
 } // namespace
 
+// libheif 1.15's dav1d decoder keeps the block it gave dav1d when dav1d
+// refuses an AV1 stream: 40 bytes a damaged AVIF file, lost inside
+// the library.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdav1d.so\n";
+}
+
 void runOnInputFile(const uint8_t* data, size_t size,
                     void (*run)(const std::string& path, const std::string& folder))
 {

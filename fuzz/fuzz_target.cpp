@@ -8,10 +8,13 @@
 #include "jpeg_codec.h"
 #include "pixel_image.h"
 #include "readers/bmp_reader.h"
+#include "readers/gif_reader.h"
+#include "readers/heif_reader.h"
 #include "readers/pcd_reader.h"
 #include "readers/pcx_reader.h"
 #include "readers/png_reader.h"
 #include "readers/tiff_reader.h"
+#include "readers/webp_reader.h"
 #include "velmora/convert.h"
 
 #include <cstdio>

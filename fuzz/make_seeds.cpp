@@ -3,6 +3,7 @@
 // writers: small pictures of every kind each reader knows, plus a few that
 // it refuses, so that the fuzzer starts from both sides of every check. The
 // chain target's folder gets every seed but the Photo CD one.
+#include "codec_fixtures.h"
 #include "format_fixtures.h"
 #include "image_fixtures.h"
 
@@ -23,8 +24,9 @@ public:
         write(target, name, bytes);
         // libFuzzer sizes its inputs after the largest seed, so the 1 MiB
         // image pack would make the chain target mutate megabyte inputs at a
-        // tenth of its speed; the Photo CD reader has its own target.
-        if (target != "pcd")
+        // tenth of its speed; the Photo CD reader has its own target. Exif
+        // blocks are no pictures.
+        if (target != "pcd" && target != "exif")
             write("chain", name, bytes);
     }
 
@@ -135,7 +137,9 @@ void addPngSeeds(SeedFolders& seeds)
               makePng(indices, {.colourType = 3, .bitDepth = 4, .palette = palette,
                                 .transparency = {0, 128, 255}}));
     seeds.add("png", "interlaced_srgb.png", makePng(rgb, {.interlaced = true, .srgb = true}));
-    seeds.add("png", "refused_16_bit.png", makePng(rgb, {.bitDepth = 16}));
+    seeds.add("png", "sixteen_bit.png", makePng(rgb, {.bitDepth = 16}));
+    seeds.add("png", "exif_profile.png",
+              makePng(rgb, {.exif = exifWithOrientation(6), .iccProfile = makeIccProfile("RGB ")}));
 }
 
 void addTiffSeeds(SeedFolders& seeds)
@@ -153,6 +157,9 @@ void addTiffSeeds(SeedFolders& seeds)
           {.kind = TiffKind::gray, .compression = 32773, .bottomUp = true});
     write("palette.tif", gray, {.kind = TiffKind::palette, .palette = makePcxPalette()});
     write("bilevel.tif", gray, {.kind = TiffKind::bilevel});
+    write("turned_profile_unassociated.tif", makeGradientPicture(6, 5, 4),
+          {.kind = TiffKind::rgba, .orientationTag = 6, .unassociatedAlpha = true,
+           .iccProfile = makeIccProfile("RGB ")});
 }
 
 void addJpegSeeds(SeedFolders& seeds)
@@ -166,7 +173,48 @@ void addJpegSeeds(SeedFolders& seeds)
     write("colour.jpg", makeGradientPicture(9, 7, 3), {.quality = 80});
     write("gray.jpg", makeGradientPicture(9, 7, 1), {});
     write("progressive.jpg", makeGradientPicture(17, 9, 3), {.progressive = true});
-    write("refused_cmyk.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true});
+    write("cmyk_profile.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true, .iccProfile = makeIccProfile("CMYK")});
+    write("ycck.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true, .ycck = true});
+    write("exif_profile.jpg", makeGradientPicture(9, 7, 3),
+          {.exif = exifWithOrientation(8, true), .iccProfile = makeIccProfile("RGB ")});
+}
+
+void addHeifSeeds(SeedFolders& seeds)
+{
+    const TestPicture rgb = makeGradientPicture(16, 12, 3);
+    seeds.add("heif", "rgb.heic", makeHeif(rgb));
+    seeds.add("heif", "rgba_10_bit.heic", makeHeif(makeGradientPicture(16, 12, 4), {.bitDepth = 10}));
+    seeds.add("heif", "gray_turned.heic", makeHeif(makeGradientPicture(16, 12, 1), {.orientation = 6}));
+    seeds.add("heif", "rgb.avif", makeHeif(rgb, {.codec = HeifCodec::av1}));
+    seeds.add("heif", "rgba.avif", makeHeif(makeGradientPicture(16, 12, 4), {.codec = HeifCodec::av1}));
+}
+
+void addWebpSeeds(SeedFolders& seeds)
+{
+    const TestPicture rgb = makeGradientPicture(16, 12, 3);
+    const TestPicture rgba = makeGradientPicture(16, 12, 4);
+    std::vector<uint8_t> profile(132, 0);
+    seeds.add("webp", "lossy.webp", makeWebp(rgb, {.quality = 50}));
+    seeds.add("webp", "lossy_alpha_iccp.webp", makeWebp(rgba, {.iccProfile = profile}));
+    seeds.add("webp", "lossless.webp", makeWebp(rgba, {.lossless = true}));
+    seeds.add("webp", "animated.webp", makeAnimatedWebp({rgb, rgba}));
+}
+
+void addGifSeeds(SeedFolders& seeds)
+{
+    TestPicture indices = makeGradientPicture(12, 9, 1);
+    TestPicture smaller = makeGradientPicture(5, 4, 1);
+    std::vector<uint8_t> palette = makeGifPalette();
+    palette.resize(16 * 3);
+    for (uint8_t& index : indices.pixels)
+        index %= 16;
+    for (uint8_t& index : smaller.pixels)
+        index %= 16;
+    seeds.add("gif", "plain.gif", makeGif({{indices}}, {.palette = palette}));
+    seeds.add("gif", "interlaced_transparent.gif",
+              makeGif({{indices, 0, 0, 3, true}}, {.palette = palette}));
+    seeds.add("gif", "two_frames_offset.gif",
+              makeGif({{smaller, 2, 3}, {indices}}, {.screenWidth = 12, .screenHeight = 9, .palette = palette}));
 }
 
 } // namespace
@@ -184,5 +232,11 @@ int main(int argc, char** argv)
     addPngSeeds(seeds);
     addTiffSeeds(seeds);
     addJpegSeeds(seeds);
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        seeds.add("exif", "orientation_" + std::to_string(orientation) + ".tif",
+                  exifWithOrientation(orientation, orientation % 2 == 0));
+    addHeifSeeds(seeds);
+    addWebpSeeds(seeds);
+    addGifSeeds(seeds);
     return 0;
 }

@@ -10,7 +10,7 @@ seconds=${1:?usage: fuzz/run.sh SECONDS}
 cd "$(dirname "$0")/.."
 
 build=build-fuzz
-targets=(chain jpeg bmp tiff png pcx pcd exif)
+targets=(chain jpeg bmp tiff png pcx pcd heif webp gif exif)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libstb-dev
+  libheif-dev libwebp-dev libgif-dev
   qt6-base-dev libqt6svg6
   libgtest-dev
   clang libclang-rt-14-dev

@@ -66,6 +66,25 @@ bool writeJpegFixture(const QString& path, QSize size)
     return picture.save(path, "JPG", 90);
 }
 
+bool writeOrientedJpegFixture(const QString& path, QSize size, int orientation)
+{
+    if (!writeJpegFixture(path, size))
+        return false;
+    // An APP1 segment right after the start marker: "Exif", a big-endian
+    // TIFF header and one IFD holding only the Orientation tag (0x0112, SHORT).
+    const QByteArray tiff = QByteArray("MM\0\x2a\0\0\0\x08" "\0\x01" "\x01\x12\0\x03\0\0\0\x01", 18)
+                            + QByteArray(1, '\0') + QByteArray(1, char(orientation))
+                            + QByteArray(6, '\0');
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    const QByteArray segment = QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff)
+                               + payload;
+    QByteArray jpeg = readFileBytes(path);
+    jpeg.insert(2, segment);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(jpeg) == jpeg.size();
+}
+
 bool waitForCompression(const MainWindow& window)
 {
     // Long enough for a sanitizer build on a busy machine; a healthy run

@@ -42,6 +42,9 @@ private:
 // A smooth colour picture with a dark disc, saved through Qt's JPEG writer.
 bool writeJpegFixture(const QString& path, QSize size);
 
+// The same picture with an Exif orientation (1 to 8) in front of it.
+bool writeOrientedJpegFixture(const QString& path, QSize size, int orientation);
+
 // Waits until every compression the window queued has been shown.
 bool waitForCompression(const MainWindow& window);
 

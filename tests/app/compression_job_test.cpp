@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -40,6 +41,8 @@ private slots:
 
 private:
     void compress(const QString& source);
+    // The caption for a result of these bytes from the fixture.
+    QString captionFor(const QByteArray& result) const;
     // The engine's own output for `source` with these settings, for comparison.
     QByteArray referenceJpeg(const QString& source, int grayscale, int quality, int optimise,
                              int smoothing);
@@ -81,6 +84,11 @@ void CompressionJobTest::compress(const QString& source)
     QVERIFY(waitForCompression(*window_));
 }
 
+QString CompressionJobTest::captionFor(const QByteArray& result) const
+{
+    return jobCaption(result.size()) + savingText(result.size(), QFileInfo(fixture_).size());
+}
+
 QByteArray CompressionJobTest::referenceJpeg(const QString& source, int grayscale, int quality,
                                              int optimise, int smoothing)
 {
@@ -111,7 +119,7 @@ void CompressionJobTest::conversionShowsTheResult()
     QCOMPARE(shown, referenceJpeg(fixture_, 0, 70, 1, 10));
     QCOMPARE(window_->图片框1->shownImage().size(), QSize(64, 48));
     QVERIFY(!window_->图片框1->shownImage().isGrayscale());
-    QCOMPARE(window_->windowTitle(), jobCaption(shown.size()));
+    QCOMPARE(window_->windowTitle(), captionFor(shown));
     // Only the owner may read what lands in a shared folder.
     QCOMPARE(QFile::permissions(output) & (QFile::ReadGroup | QFile::ReadOther),
              QFile::Permissions());
@@ -207,7 +215,7 @@ void CompressionJobTest::settingsReachTheEngine()
     QVERIFY(!expected.isEmpty());
     QCOMPARE(window_->图片框1->picture(), expected);
     QCOMPARE(window_->图片框1->shownImage().isGrayscale(), grayscale);
-    QCOMPARE(window_->windowTitle(), jobCaption(expected.size()));
+    QCOMPARE(window_->windowTitle(), captionFor(expected));
 }
 
 void CompressionJobTest::eachJobReplacesThePreviousOutput()
@@ -245,7 +253,7 @@ void CompressionJobTest::burstOfTriggersEndsOnTheLastOne()
     QVERIFY(window_->选择框1->isChecked());
     const QByteArray expected = referenceJpeg(fixture_, 1, 59, 1, 8);
     QCOMPARE(window_->图片框1->picture(), expected);
-    QCOMPARE(window_->windowTitle(), jobCaption(expected.size()));
+    QCOMPARE(window_->windowTitle(), captionFor(expected));
     // The preview shows a file that still exists, and it is the only output.
     QCOMPARE(window_->shownOutputPath(), state_->outputPath());
     QCOMPARE(readFileBytes(window_->shownOutputPath()), expected);

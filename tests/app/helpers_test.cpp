@@ -16,6 +16,8 @@ private slots:
     void formatKilobytes_data();
     void formatKilobytes();
     void captionCarriesTheSize();
+    void savingText_data();
+    void savingText();
     void readIntegerText_data();
     void readIntegerText();
     void makeTimeStampName_data();
@@ -68,6 +70,28 @@ void HelpersTest::captionCarriesTheSize()
     QCOMPARE(jobCaption(0), QStringLiteral("Velmora  -  文件大小：0KB"));
     QCOMPARE(jobCaption(1024), QStringLiteral("Velmora  -  文件大小：1KB"));
     QCOMPARE(jobCaption(12345), QStringLiteral("Velmora  -  文件大小：12.056KB"));
+}
+
+void HelpersTest::savingText_data()
+{
+    QTest::addColumn<qint64>("pictureSize");
+    QTest::addColumn<qint64>("sourceBytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("much smaller") << qint64(12345) << qint64(353485) << "（原 345.2KB，-96.5%）";
+    QTest::newRow("rounds half away") << qint64(9995) << qint64(10000) << "（原 9.8KB，-0.1%）";
+    QTest::newRow("larger") << qint64(2048) << qint64(1024) << "（原 1.0KB，+100.0%）";
+    QTest::newRow("a little larger") << qint64(1001) << qint64(1000) << "（原 1.0KB，+0.1%）";
+    QTest::newRow("the same size") << qint64(5000) << qint64(5000) << "（原 4.9KB，+0.0%）";
+    QTest::newRow("nothing written") << qint64(0) << qint64(5000) << "";
+    QTest::newRow("empty source") << qint64(5000) << qint64(0) << "";
+}
+
+void HelpersTest::savingText()
+{
+    QFETCH(qint64, pictureSize);
+    QFETCH(qint64, sourceBytes);
+    QFETCH(QString, text);
+    QCOMPARE(::savingText(pictureSize, sourceBytes), text);
 }
 
 void HelpersTest::readIntegerText_data()

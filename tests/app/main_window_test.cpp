@@ -5,6 +5,7 @@
 #include "compression_job.h"
 #include "main_window.h"
 #include "picture_box.h"
+#include "picture_preview.h"
 #include "startup.h"
 #include "up_down_arrows.h"
 
@@ -211,7 +212,20 @@ void MainWindowTest::sizeBoxUnlocksOnDoubleClickAndLocksOnFocusLoss()
     QTRY_VERIFY(box->isReadOnly());
     QCOMPARE(shownBackground(box), kSilver);
     QCOMPARE(box->text(), QStringLiteral("12-3"));
-    // Neither size box starts a job.
+    // Locked with a new value: a job fits the (empty) source into it.
+    QCOMPARE(window_->requestedBox(), QSize(12, 0));
+    QVERIFY(window_->isCompressing());
+    QVERIFY(waitForCompression(*window_));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+
+    // Unlocked and locked again with the value the last job used: no job.
+    QTest::mouseDClick(box, Qt::LeftButton);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, QStringLiteral("4"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    window_->编辑框1->setFocus();
+    QTRY_VERIFY(box->isReadOnly());
     QVERIFY(!window_->isCompressing());
 }
 
@@ -382,7 +396,7 @@ void MainWindowTest::previewPaintsCentred()
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(small.save(&buffer, "PNG"));
     }
-    box->setPicture(bytes);
+    box->setPicture(bytes, decodePreview(bytes, box->contentsRect().size()));
     QCOMPARE(box->picture(), bytes);
     QCOMPARE(box->shownImage().size(), QSize(20, 10));
 
@@ -394,7 +408,7 @@ void MainWindowTest::previewPaintsCentred()
     QVERIFY(shown.pixelColor(expected.bottomRight() + QPoint(2, 2)) != QColor(Qt::red));
 
     // Bytes that are no picture are kept and measured, but show nothing.
-    box->setPicture("not a picture");
+    box->setPicture("not a picture", decodePreview("not a picture", box->contentsRect().size()));
     QCOMPARE(box->pictureSize(), 13);
     QVERIFY(box->shownImage().isNull());
 }

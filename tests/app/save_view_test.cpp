@@ -220,6 +220,8 @@ void SaveViewTest::doubleClickOpensTheShownOutput()
     QCOMPARE(desktop_.viewed, QStringList{state_->outputPath()});
     QVERIFY(QFile::exists(desktop_.viewed.front()));
     QVERIFY(!window_->isCompressing());
+    // The presses of the double-click showed the source only while held.
+    QVERIFY(!window_->图片框1->isShowingSource());
 }
 
 void SaveViewTest::emptyPreviewDoesNothing_data()

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 
@@ -105,7 +106,8 @@ void StartupTest::firstArgumentIsCompressed()
     const qint64 shown = window_->图片框1->pictureSize();
     QCOMPARE(shown > 0, converted);
     QCOMPARE(window_->图片框1->shownImage().size(), converted ? QSize(30, 20) : QSize(0, 0));
-    QCOMPARE(window_->windowTitle(), jobCaption(shown));
+    QCOMPARE(window_->windowTitle(),
+             jobCaption(shown) + savingText(shown, QFileInfo(source).size()));
 }
 
 void StartupTest::withoutArgumentsNothingIsCompressed()

@@ -1,6 +1,7 @@
 // velmora-convert as a user runs it: naming and placing outputs, the rules
 // that protect existing files, messages and exit status.
 #include "convert_tool_fixture.h"
+#include "format_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,57 @@ TEST_F(ConvertToolTest, SizeControlsShowWhatTheyChose)
         << unreachable.err;
     EXPECT_NE(unreachable.err.find("--width"), std::string::npos) << unreachable.err;
     EXPECT_EQ(files(), (Names{"photo.jpeg"}));
+}
+
+// What the engine reports reaches the user by the file's name: damage,
+// salvage, the page of a multi-page file, refusals by size and kind.
+TEST_F(ConvertToolTest, WhatTheEngineReportsIsSaidWithTheFileName)
+{
+    makePicture("whole.jpg", 64, 64);
+    std::vector<uint8_t> half = readFileBytes(at("whole.jpg"));
+    half.resize(half.size() / 2);
+    writeFileBytes(at("cut.jpeg"), half);
+    writeTiff(at("pages.tif"), {makeGradientPicture(20, 10), makeGradientPicture(8, 8)});
+    writeFileBytes(at("huge.png"), makeRawPng(30000, 30000, 8, 2, std::vector<uint8_t>(64, 0)));
+    std::vector<uint8_t> twelveBit = readFileBytes(at("whole.jpg"));
+    for (size_t i = 0; i + 4 < twelveBit.size(); ++i)
+        if (twelveBit[i] == 0xFF && twelveBit[i + 1] == 0xC0) {
+            twelveBit[i + 4] = 12;
+            break;
+        }
+    writeFileBytes(at("deep.jpeg"), twelveBit);
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* out; // on stdout, or null for nothing
+        const char* err; // on stderr, or null for nothing
+    };
+    const Case cases[] = {
+        {{"cut.jpeg"}, 1, nullptr, "velmora-convert: cut.jpeg: damaged: data ends early (--salvage writes what decodes)"},
+        {{"--salvage", "cut.jpeg"}, 0, "cut.jpeg -> cut.jpg", "velmora-convert: cut.jpeg: warning: data ends early"},
+        {{"pages.tif"}, 0, "(page 1 of 2)", nullptr},
+        {{"huge.png"}, 1, nullptr,
+         "velmora-convert: huge.png: too large: 30000 × 30000 pixels, limit 268435456 (see --max-pixels)"},
+        {{"--max-pixels", "100", "pages.tif"}, 1, nullptr, "pages.tif: too large: 20 × 10 pixels, limit 100"},
+        {{"deep.jpeg"}, 1, nullptr, "deep.jpeg: unsupported kind of picture: 12-bit JPEG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        auto arguments = c.arguments;
+        arguments.insert(arguments.begin(), "-f");
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        if (c.out != nullptr) {
+            EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+        } else {
+            EXPECT_EQ(result.out, "");
+        }
+        if (c.err != nullptr) {
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        } else {
+            EXPECT_EQ(result.err, "");
+        }
+    }
 }
 
 TEST_F(ConvertToolTest, HelpExplainsEveryOptionAndVersionIsShown)

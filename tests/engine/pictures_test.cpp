@@ -346,13 +346,13 @@ TEST_F(PicturesTest, SourcesThatAreNoPictureFileAreNamedAndNeverWaitedOn)
     rmdir(folder.c_str());
 }
 
-// Run in a child that is not root when the tests are, since root may read
-// and write anything.
-FailureCause causeAsAnotherUser(const std::function<FailureCause()>& convert)
+// Run in a child process, as a user that is not root when `unprivileged`
+// (root may read and write anything); the child's cause is its exit status.
+FailureCause causeInChild(bool unprivileged, const std::function<FailureCause()>& convert)
 {
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(100);
         _exit(static_cast<int>(convert()));
     }
@@ -366,23 +366,16 @@ TEST_F(PicturesTest, UnreadableSourcesAndUnusableTemporaryFoldersAreNamed)
     const std::string source = temp_.file("private.png");
     writeFileBytes(source, makePng(makeGradientPicture(30, 20)));
     chmod(source.c_str(), 0600);
-    const std::string readable = temp_.file("open.png");
-    writeFileBytes(readable, makePng(makeGradientPicture(30, 20)));
-    chmod(readable.c_str(), 0644);
-    chmod(temp_.path().c_str(), 0755);
-    const std::string locked = temp_.file("locked/");
-    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
-
-    EXPECT_EQ(causeAsAnotherUser([&] {
+    EXPECT_EQ(causeInChild(true, [&] {
                   return convertImage({.sourcePath = source, .destinationPath = "/dev/null"}).cause;
               }),
               FailureCause::permissionDenied);
-    EXPECT_EQ(causeAsAnotherUser([&] {
-                  setenv("TMPDIR", locked.c_str(), 1);
-                  return convertImage({.sourcePath = readable, .destinationPath = "/dev/null"}).cause;
+    // A folder in which nobody, root included, may create a file.
+    EXPECT_EQ(causeInChild(false, [&] {
+                  setenv("TMPDIR", "/proc/self/", 1);
+                  return convertImage({.sourcePath = source, .destinationPath = "/dev/null"}).cause;
               }),
               FailureCause::workFolderUnusable);
-    rmdir(locked.c_str());
 }
 
 } // namespace

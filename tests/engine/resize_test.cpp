@@ -63,15 +63,6 @@ TestPicture areaAverage(const TestPicture& in, int width, int height)
     return out;
 }
 
-double psnr(const TestPicture& a, const TestPicture& b)
-{
-    double squares = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        squares += std::pow(double(a.pixels[i]) - b.pixels[i], 2);
-    const double mean = squares / double(a.pixels.size());
-    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
-}
-
 // The picture as it stands after Exif orientation 6: turned a quarter
 // clockwise.
 TestPicture turnedClockwise(const TestPicture& stored)

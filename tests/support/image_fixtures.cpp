@@ -235,3 +235,20 @@ double meanAbsoluteDifference(const TestPicture& a, const TestPicture& b)
         total += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
     return total / double(a.pixels.size());
 }
+
+double psnr(const TestPicture& a, const TestPicture& b)
+{
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.channels, b.channels);
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty())
+        return 0;
+    double squares = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const double difference = int(a.pixels[i]) - int(b.pixels[i]);
+        squares += difference * difference;
+    }
+    if (squares == 0)
+        return INFINITY;
+    return 10 * std::log10(255.0 * 255.0 * double(a.pixels.size()) / squares);
+}

@@ -53,3 +53,6 @@ std::vector<uint8_t> makeIccProfile(const char* colourSpace, uint8_t seed = 0);
 
 // Mean absolute difference over all samples; pictures must match in shape.
 double meanAbsoluteDifference(const TestPicture& a, const TestPicture& b);
+// Peak signal-to-noise ratio in dB (infinite for equal pictures); pictures
+// must match in shape.
+double psnr(const TestPicture& a, const TestPicture& b);

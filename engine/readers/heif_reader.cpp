@@ -1,0 +1,196 @@
+#include "heif_reader.h"
+
+#include "pixel_convert.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::array<const char*, 9> kHevcBrands = {"heic", "heix", "hevc", "heim", "heis",
+                                                    "hevm", "hevs", "mif1", "msf1"};
+constexpr std::array<const char*, 2> kAv1Brands = {"avif", "avis"};
+constexpr size_t kFtypHeader = 16; // size, "ftyp", major brand, minor version
+
+uint32_t readBe32(const uint8_t* bytes)
+{
+    return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
+           (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
+}
+
+// Whether the ftyp box at the start of `head` lists one of `brands`, as its
+// major brand or among the compatible ones that `head` holds.
+template <size_t count>
+bool hasBrand(std::span<const uint8_t> head, const std::array<const char*, count>& brands)
+{
+    if (head.size() < kFtypHeader || std::memcmp(head.data() + 4, "ftyp", 4) != 0)
+        return false;
+    const size_t boxEnd = std::min<size_t>(readBe32(head.data()), head.size());
+    const auto listed = [&](size_t offset) {
+        return std::any_of(brands.begin(), brands.end(), [&](const char* brand) {
+            return std::memcmp(head.data() + offset, brand, 4) == 0;
+        });
+    };
+    if (boxEnd < kFtypHeader || listed(8))
+        return boxEnd >= kFtypHeader;
+    for (size_t offset = kFtypHeader; offset + 4 <= boxEnd; offset += 4)
+        if (listed(offset))
+            return true;
+    return false;
+}
+
+int64_t streamPosition(void* userdata)
+{
+    return ftello(static_cast<HeifStream*>(userdata)->file);
+}
+
+int streamRead(void* data, size_t size, void* userdata)
+{
+    FILE* file = static_cast<HeifStream*>(userdata)->file;
+    return size == 0 || std::fread(data, size, 1, file) == 1 ? 0 : -1;
+}
+
+int streamSeek(int64_t position, void* userdata)
+{
+    return fseeko(static_cast<HeifStream*>(userdata)->file, position, SEEK_SET);
+}
+
+heif_reader_grow_status streamGrow(int64_t targetSize, void* userdata)
+{
+    return targetSize >= 0 && static_cast<uint64_t>(targetSize) <= static_cast<HeifStream*>(userdata)->size
+               ? heif_reader_grow_status_size_reached
+               : heif_reader_grow_status_size_beyond_eof;
+}
+
+const heif_reader kStreamReader = {1, streamPosition, streamRead, streamSeek, streamGrow};
+
+struct ImageRelease {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsRelease {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+bool everyPixelGray(const uint8_t* pixels, int stride, uint32_t width, uint32_t height)
+{
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* pixel = pixels + static_cast<size_t>(y) * stride;
+        for (uint32_t x = 0; x < width; ++x, pixel += 3)
+            if (pixel[0] != pixel[1] || pixel[1] != pixel[2])
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool HeifReader::recognises(std::span<const uint8_t> head, uint64_t) const
+{
+    return hasBrand(head, kHevcBrands) || hasBrand(head, kAv1Brands);
+}
+
+bool HeifReader::readHeader()
+{
+    struct stat status {};
+    std::array<uint8_t, 256> head{};
+    if (fstat(fileno(file_.get()), &status) != 0 ||
+        std::fread(head.data(), 1, head.size(), file_.get()) < kFtypHeader)
+        return false;
+    std::rewind(file_.get());
+    stream_ = HeifStream{file_.get(), static_cast<uint64_t>(status.st_size)};
+    const bool av1 = hasBrand(std::span<const uint8_t>(head), kAv1Brands);
+
+    context_ = heif_context_alloc();
+    if (context_ == nullptr)
+        return false;
+    heif_error error = heif_context_read_from_reader(context_, &kStreamReader, &stream_, nullptr);
+    if (error.code == heif_error_Ok)
+        error = heif_context_get_primary_image_handle(context_, &handle_);
+    if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
+        return refuseVariant(error.message);
+    if (error.code != heif_error_Ok)
+        return failDamaged(error.message);
+
+    // Width and height as decoded: after rotation and cropping.
+    width_ = static_cast<uint32_t>(std::max(heif_image_handle_get_width(handle_), 0));
+    height_ = static_cast<uint32_t>(std::max(heif_image_handle_get_height(handle_), 0));
+    facts_.format = "HEIF";
+    facts_.alpha = heif_image_handle_has_alpha_channel(handle_) != 0;
+    facts_.alphaPremultiplied = facts_.alpha && heif_image_handle_is_premultiplied_alpha(handle_) != 0;
+    facts_.pages = std::max(heif_context_get_number_of_top_level_images(context_), 1);
+    const int bits = heif_image_handle_get_luma_bits_per_pixel(handle_);
+    facts_.variant = av1 ? "AVIF" : "HEIC";
+    if (bits > 8)
+        facts_.variant += " " + std::to_string(bits) + "-bit";
+    if (facts_.alpha)
+        facts_.variant += " with alpha";
+    return readColourProfile();
+}
+
+bool HeifReader::readColourProfile()
+{
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle_);
+    if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
+        return true;
+    facts_.iccProfile.resize(heif_image_handle_get_raw_color_profile_size(handle_));
+    if (facts_.iccProfile.empty() ||
+        heif_image_handle_get_raw_color_profile(handle_, facts_.iccProfile.data()).code != heif_error_Ok)
+        return failDamaged("the colour profile cannot be read");
+    return true;
+}
+
+bool HeifReader::readPixels()
+{
+    const std::unique_ptr<heif_decoding_options, OptionsRelease> options(heif_decoding_options_alloc());
+    if (!options)
+        return false;
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decodedImage = nullptr;
+    const heif_error error =
+        heif_decode_image(handle_, &decodedImage, heif_colorspace_RGB,
+                          facts_.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                          options.get());
+    const std::unique_ptr<heif_image, ImageRelease> decoded(decodedImage);
+    if (error.code != heif_error_Ok)
+        return failDamaged(error.message);
+    int stride = 0;
+    const uint8_t* pixels = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    if (pixels == nullptr || heif_image_get_width(decoded.get(), heif_channel_interleaved) != static_cast<int>(width_) ||
+        heif_image_get_height(decoded.get(), heif_channel_interleaved) != static_cast<int>(height_) ||
+        heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8)
+        return failDamaged("the decoded image does not match its header");
+    if (!prepareTarget(facts_.alpha ? 32 : 24, 0))
+        return false;
+
+    // Known before the first row is reported, so the writer sees it in time.
+    facts_.gray = !facts_.alpha && everyPixelGray(pixels, stride, width_, height_);
+    PixelImage& target = *target_;
+    for (int32_t y = 0; y < target.height(); ++y) {
+        const uint8_t* source = pixels + static_cast<size_t>(y) * stride;
+        uint8_t* row = target.row(y);
+        if (facts_.alpha)
+            rgbaToArgb(source, row, target.width());
+        else
+            std::memcpy(row, source, target.rowBytes());
+        rowDone(y);
+    }
+    return true;
+}
+
+void HeifReader::releaseFormat()
+{
+    if (handle_ != nullptr)
+        heif_image_handle_release(handle_);
+    if (context_ != nullptr)
+        heif_context_free(context_);
+    handle_ = nullptr;
+    context_ = nullptr;
+    stream_ = HeifStream{};
+}

@@ -1,0 +1,45 @@
+// HEIF through libheif: HEVC-coded files (HEIC) and AV1-coded ones (AVIF).
+// The primary image is decoded whole, with the container's rotation, mirror
+// and crop applied by libheif (so the orientation stays 1 and any Exif
+// orientation is ignored), reduced to 8 bits a sample, and copied into a
+// 24-bit RGB target, or a 32-bit ARGB one when the image has alpha. An ICC
+// profile (prof or rICC) is carried over; an nclx description is taken as
+// sRGB. Open fails on anything libheif cannot parse; decode fails when the
+// coded data cannot be decoded, a truncated file included.
+#pragma once
+
+#include "image_reader.h"
+
+#include <cstdint>
+#include <cstdio>
+
+struct heif_context;
+struct heif_image_handle;
+
+// What libheif's reader callbacks read from. libheif keeps reading it until
+// its context is freed: the coded data is fetched at decode.
+struct HeifStream {
+    FILE* file = nullptr;
+    uint64_t size = 0;
+};
+
+class HeifReader final : public ImageReader {
+public:
+    HeifReader() = default;
+    ~HeifReader() override { close(); }
+
+    // An ftyp box at the start whose major or compatible brands name HEVC
+    // or AV1 still images (heic, heix, hevc, heim, heis, hevm, hevs, mif1,
+    // msf1, avif, avis).
+    bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
+
+private:
+    bool readHeader() override;
+    bool readPixels() override;
+    void releaseFormat() override;
+    bool readColourProfile();
+
+    HeifStream stream_;
+    heif_context* context_ = nullptr;
+    heif_image_handle* handle_ = nullptr;
+};

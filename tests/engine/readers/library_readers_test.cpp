@@ -1,0 +1,351 @@
+// The readers that hand decoding to a codec library (HEIF through libheif,
+// WebP through libwebp, GIF through giflib), each checked against the
+// picture its fixture was encoded from, through the reader chain and
+// through both conversion entries.
+#include "codec_fixtures.h"
+#include "decoded_picture.h"
+#include "input_file.h"
+#include "reader_chain.h"
+#include "temp_folder.h"
+#include "velmora/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Loaded {
+    bool decoded = false;
+    TestPicture picture; // as stored: 32-bit pictures keep alpha first
+    PictureFacts facts;
+};
+
+class LibraryReadersTest : public TempFolderTest {
+protected:
+    std::string source(const std::vector<uint8_t>& bytes)
+    {
+        writeFileBytes(path_, bytes);
+        return path_;
+    }
+
+    // Through the reader chain, as the conversions find the reader.
+    Loaded load(const std::vector<uint8_t>& bytes)
+    {
+        InputFile input;
+        Loaded loaded;
+        if (!input.open(source(bytes).c_str())) {
+            ADD_FAILURE() << "the source cannot be opened";
+            return loaded;
+        }
+        const auto reader = readerFor(input);
+        if (!reader) {
+            ADD_FAILURE() << "no reader recognises the file";
+            return loaded;
+        }
+        PixelImage image;
+        loaded.decoded = reader->open(input, image, nullptr) == 1 && reader->decode() == 1;
+        loaded.facts = reader->facts();
+        if (loaded.decoded)
+            loaded.picture = pictureOf(image);
+        return loaded;
+    }
+
+    // Converts through convertImage at quality 95; the JPEG's pixels, or an
+    // empty picture when the conversion failed.
+    TestPicture convert(const std::vector<uint8_t>& bytes, ConversionReport& report,
+                        bool salvage = false)
+    {
+        ConversionRequest request;
+        request.sourcePath = source(bytes);
+        request.destinationPath = output_;
+        request.quality = 95;
+        request.smoothing = 0;
+        request.salvage = salvage;
+        report = convertImage(request);
+        TestPicture written;
+        if (report.result == kConverted)
+            written = decodeJpegFixture(output_);
+        std::remove(output_.c_str());
+        return written;
+    }
+
+    // The window's entry.
+    int convertLikeTheWindow(const std::vector<uint8_t>& bytes)
+    {
+        const int result = ConvertToJpeg(source(bytes).c_str(), output_.c_str(), 0, 90, 1, 0);
+        std::remove(output_.c_str());
+        return result;
+    }
+
+    const std::string path_ = temp_.file("source");
+    const std::string output_ = temp_.file("out.jpg");
+};
+
+// The RGB picture an RGBA one shows over white.
+TestPicture overWhite(const TestPicture& rgba)
+{
+    TestPicture rgb{rgba.width, rgba.height, 3, {}};
+    for (size_t i = 0; i < rgba.pixels.size(); i += 4) {
+        const int alpha = rgba.pixels[i + 3];
+        for (int c = 0; c < 3; ++c)
+            rgb.pixels.push_back(
+                static_cast<uint8_t>((rgba.pixels[i + c] * alpha + 255 * (255 - alpha) + 127) / 255));
+    }
+    return rgb;
+}
+
+// The colours a picture of indices shows through `palette`, with `transparent`
+// white; `screen` places it at (left, top) on a white screen of that size.
+TestPicture coloursOf(const TestPicture& indices, const std::vector<uint8_t>& palette,
+                      int transparent = -1, int screenWidth = 0, int screenHeight = 0, int left = 0,
+                      int top = 0)
+{
+    TestPicture rgb{screenWidth > 0 ? screenWidth : indices.width,
+                    screenHeight > 0 ? screenHeight : indices.height, 3, {}};
+    rgb.pixels.assign(static_cast<size_t>(rgb.width) * rgb.height * 3, 255);
+    for (int y = 0; y < indices.height; ++y)
+        for (int x = 0; x < indices.width; ++x) {
+            const uint8_t index = indices.pixel(x, y)[0];
+            if (index != transparent)
+                std::copy_n(palette.begin() + index * 3, 3, rgb.row(top + y) + (left + x) * 3);
+        }
+    return rgb;
+}
+
+// Indices of a smooth ramp through the table, with `transparent` in the right half.
+TestPicture makeIndexPicture(int width, int height, int transparent = -1)
+{
+    TestPicture indices{width, height, 1, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            indices.pixels.push_back(transparent >= 0 && x >= width / 2
+                                         ? static_cast<uint8_t>(transparent)
+                                         : static_cast<uint8_t>((x + y * 2) % 200 + 1));
+    return indices;
+}
+
+// The pixels of a 32-bit picture over white, or the picture itself.
+TestPicture shown(const TestPicture& stored)
+{
+    if (stored.channels != 4)
+        return stored;
+    TestPicture rgba = stored;
+    for (size_t i = 0; i < rgba.pixels.size(); i += 4)
+        std::rotate(rgba.pixels.begin() + i, rgba.pixels.begin() + i + 1, rgba.pixels.begin() + i + 4);
+    return overWhite(rgba);
+}
+
+struct FormatCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    TestPicture expected; // RGB, over white where transparent
+    double minimumPsnr;
+    const char* format;
+    const char* variant;
+    bool alpha;
+};
+
+TEST_F(LibraryReadersTest, EveryKindDecodesCloseToThePictureItWasMadeFromAndConverts)
+{
+    const TestPicture rgb = makeGradientPicture(64, 48, 3);
+    TestPicture rgba = makeGradientPicture(64, 48, 4);
+    for (int y = 0; y < rgba.height; ++y)
+        for (int x = rgba.width / 2; x < rgba.width; ++x)
+            rgba.row(y)[x * 4 + 3] = 0; // the right half fully transparent
+    const std::vector<uint8_t> palette = makeGifPalette();
+    const TestPicture indices = makeIndexPicture(64, 48);
+    const TestPicture holed = makeIndexPicture(64, 48, 0);
+    const TestPicture small = makeIndexPicture(30, 20);
+    const double exact = INFINITY;
+
+    const FormatCase cases[] = {
+        {"HEIC", makeHeif(rgb), rgb, 30, "HEIF", "HEIC", false},
+        {"HEIC 10-bit", makeHeif(rgb, {.bitDepth = 10}), rgb, 30, "HEIF", "HEIC 10-bit", false},
+        {"HEIC with alpha", makeHeif(rgba), overWhite(rgba), 25, "HEIF", "HEIC with alpha", true},
+        {"AVIF", makeHeif(rgb, {.codec = HeifCodec::av1}), rgb, 30, "HEIF", "AVIF", false},
+        {"AVIF with alpha", makeHeif(rgba, {.codec = HeifCodec::av1}), overWhite(rgba), 25, "HEIF",
+         "AVIF with alpha", true},
+        {"WebP lossy", makeWebp(rgb), rgb, 30, "WebP", "lossy", false},
+        {"WebP lossy with alpha", makeWebp(rgba), overWhite(rgba), 28, "WebP", "lossy with alpha", true},
+        {"WebP lossless", makeWebp(rgb, {.lossless = true}), rgb, exact, "WebP", "lossless", false},
+        {"WebP lossless with alpha", makeWebp(rgba, {.lossless = true}), overWhite(rgba), exact,
+         "WebP", "lossless with alpha", true},
+        {"GIF", makeGif({{indices}}, {.palette = palette}), coloursOf(indices, palette), exact, "GIF",
+         "opaque", false},
+        {"GIF interlaced", makeGif({{indices, 0, 0, -1, true}}, {.palette = palette}),
+         coloursOf(indices, palette), exact, "GIF", "opaque, interlaced", false},
+        {"GIF transparent index", makeGif({{holed, 0, 0, 0}}, {.palette = palette}),
+         coloursOf(holed, palette, 0), exact, "GIF", "transparent", true},
+        {"GIF frame inside the screen",
+         makeGif({{small, 20, 10}}, {.screenWidth = 64, .screenHeight = 48, .palette = palette}),
+         coloursOf(small, palette, -1, 64, 48, 20, 10), exact, "GIF", "transparent", true},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded loaded = load(c.bytes);
+        ASSERT_TRUE(loaded.decoded);
+        EXPECT_EQ(loaded.facts.format, c.format);
+        EXPECT_EQ(loaded.facts.variant, c.variant);
+        EXPECT_EQ(loaded.facts.alpha, c.alpha);
+        EXPECT_EQ(loaded.facts.orientation, 1);
+        EXPECT_GE(psnr(shown(loaded.picture), c.expected), c.minimumPsnr);
+
+        ConversionReport report;
+        const TestPicture written = convert(c.bytes, report);
+        EXPECT_EQ(report.result, kConverted);
+        EXPECT_EQ(report.format, c.format);
+        EXPECT_GE(psnr(written, c.expected), std::min(c.minimumPsnr, 30.0) - 3);
+        EXPECT_EQ(convertLikeTheWindow(c.bytes), kConverted);
+    }
+}
+
+TEST_F(LibraryReadersTest, ColourProfilesAndGrayPicturesCarryOver)
+{
+    // An RGB profile's header is all the conversion looks at.
+    std::vector<uint8_t> profile(132, 0);
+    std::copy_n("RGB ", 4, profile.begin() + 16);
+    profile[3] = 132;
+    const TestPicture rgb = makeGradientPicture(64, 48, 3);
+    const TestPicture gray = makeGradientPicture(64, 48, 1);
+    std::vector<uint8_t> grayPalette;
+    for (int i = 0; i < 256; ++i)
+        grayPalette.insert(grayPalette.end(), 3, static_cast<uint8_t>(i));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool profileKept;
+        bool gray;
+    };
+    const Case cases[] = {
+        {"HEIC with a profile", makeHeif(rgb, {.iccProfile = profile}), true, false},
+        {"AVIF with a profile", makeHeif(rgb, {.codec = HeifCodec::av1, .iccProfile = profile}), true,
+         false},
+        {"WebP with an ICCP chunk", makeWebp(rgb, {.iccProfile = profile}), true, false},
+        {"monochrome HEIC", makeHeif(gray), false, true},
+        {"monochrome AVIF", makeHeif(gray, {.codec = HeifCodec::av1}), false, true},
+        {"GIF with a gray table", makeGif({{gray}}, {.palette = grayPalette}), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded loaded = load(c.bytes);
+        ASSERT_TRUE(loaded.decoded);
+        EXPECT_EQ(loaded.facts.iccProfile, c.profileKept ? profile : std::vector<uint8_t>{});
+        EXPECT_EQ(loaded.facts.gray, c.gray);
+        ConversionReport report;
+        const TestPicture written = convert(c.bytes, report);
+        EXPECT_EQ(report.profileKept, c.profileKept);
+        EXPECT_EQ(written.channels, c.gray ? 1 : 3);
+    }
+}
+
+TEST_F(LibraryReadersTest, HeifRotationAndMirrorAreAppliedOnceWithoutAnExifOrientation)
+{
+    const TestPicture picture = makeGradientPicture(64, 32, 3);
+    // Exif's numbering: 6 turns a quarter clockwise, 3 half round, 2 mirrors.
+    const auto turned = [&](int orientation) {
+        const bool quarter = orientation == 6;
+        TestPicture upright{quarter ? picture.height : picture.width,
+                            quarter ? picture.width : picture.height, 3, {}};
+        upright.pixels.resize(picture.pixels.size());
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const int toX = orientation == 6 ? picture.height - 1 - y : orientation == 3 || orientation == 2 ? picture.width - 1 - x : x;
+                const int toY = orientation == 6 ? x : orientation == 3 ? picture.height - 1 - y : y;
+                std::copy_n(picture.pixel(x, y), 3, upright.row(toY) + toX * 3);
+            }
+        return upright;
+    };
+    for (const int orientation : {6, 3, 2}) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        const std::vector<uint8_t> bytes = makeHeif(picture, {.orientation = orientation});
+        const Loaded loaded = load(bytes);
+        ASSERT_TRUE(loaded.decoded);
+        EXPECT_EQ(loaded.facts.orientation, 1);
+        EXPECT_GE(psnr(loaded.picture, turned(orientation)), 30);
+        ConversionReport report;
+        const TestPicture written = convert(bytes, report);
+        EXPECT_EQ(report.orientation, 1);
+        EXPECT_GE(psnr(written, turned(orientation)), 28);
+    }
+}
+
+TEST_F(LibraryReadersTest, AnimationsGiveTheirFirstFrameAndSayHowManyThereAre)
+{
+    const TestPicture first = makeGradientPicture(40, 30, 3);
+    TestPicture second = first;
+    for (uint8_t& sample : second.pixels)
+        sample = static_cast<uint8_t>(255 - sample);
+    const std::vector<uint8_t> palette = makeGifPalette();
+    const TestPicture firstIndices = makeIndexPicture(40, 30);
+    TestPicture secondIndices = firstIndices;
+    for (uint8_t& index : secondIndices.pixels)
+        index = static_cast<uint8_t>(index + 50);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        TestPicture expected;
+        double minimumPsnr;
+    };
+    const Case cases[] = {
+        {"WebP", makeAnimatedWebp({first, second}, {.lossless = true}), first, INFINITY},
+        {"GIF", makeGif({{firstIndices}, {secondIndices}}, {.palette = palette}),
+         coloursOf(firstIndices, palette), INFINITY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded loaded = load(c.bytes);
+        ASSERT_TRUE(loaded.decoded);
+        EXPECT_EQ(loaded.facts.pages, 2);
+        EXPECT_EQ(loaded.facts.warnings, std::vector<std::string>{"first of 2 frames"});
+        EXPECT_GE(psnr(shown(loaded.picture), c.expected), c.minimumPsnr);
+        ConversionReport report;
+        convert(c.bytes, report);
+        EXPECT_EQ(report.result, kConverted);
+        EXPECT_EQ(report.pages, 2);
+        EXPECT_EQ(report.warnings, std::vector<std::string>{"first of 2 frames"});
+    }
+}
+
+TEST_F(LibraryReadersTest, TruncatedFilesFailUnlessSalvagedWhereTheLibraryDecodesPart)
+{
+    const TestPicture rgb = makeGradientPicture(64, 48, 3);
+    const auto cut = [](std::vector<uint8_t> bytes) {
+        bytes.resize(bytes.size() * 6 / 10);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool salvaged; // converts with a damage warning when asked to salvage
+    };
+    const Case cases[] = {
+        {"HEIC", cut(makeHeif(rgb)), false},
+        {"AVIF", cut(makeHeif(rgb, {.codec = HeifCodec::av1})), false},
+        {"WebP lossy", cut(makeWebp(rgb)), true},
+        {"WebP lossless", cut(makeWebp(rgb, {.lossless = true})), true},
+        {"animated WebP", cut(makeAnimatedWebp({rgb, makeGradientPicture(64, 48, 4)})), false},
+        {"GIF", cut(makeGif({{makeIndexPicture(64, 48)}}, {})), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelImage image;
+        EXPECT_EQ(loadImageFile(source(c.bytes).c_str(), image), kSourceUnreadable);
+        image.release();
+        ConversionReport report;
+        convert(c.bytes, report);
+        EXPECT_EQ(report.result, kSourceUnreadable);
+        EXPECT_EQ(report.cause, FailureCause::damaged);
+        convert(c.bytes, report, true);
+        EXPECT_EQ(report.result, c.salvaged ? kConverted : kSourceUnreadable);
+        if (c.salvaged) {
+            EXPECT_EQ(report.warnings, std::vector<std::string>{"data ends early"});
+        }
+        EXPECT_EQ(convertLikeTheWindow(c.bytes), kSourceUnreadable);
+    }
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#include "codec_fixtures.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// ---- HEIF ----
+
+heif_error appendToVector(heif_context*, const void* data, size_t size, void* userdata)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(userdata);
+    const auto* begin = static_cast<const uint8_t*>(data);
+    bytes->insert(bytes->end(), begin, begin + size);
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+}
+
+bool heifOk(heif_error error)
+{
+    if (error.code == heif_error_Ok)
+        return true;
+    ADD_FAILURE() << "libheif: " << error.message;
+    return false;
+}
+
+// Adds one plane holding channel `channel` of `picture`, scaled to `bits`.
+void addHeifPlane(heif_image* image, heif_channel plane, const TestPicture& picture, int channel,
+                  int bits)
+{
+    heifOk(heif_image_add_plane(image, plane, picture.width, picture.height, bits));
+    int stride = 0;
+    uint8_t* rows = heif_image_get_plane(image, plane, &stride);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t sample = picture.pixel(x, y)[channel];
+            if (bits == 8) {
+                rows[static_cast<size_t>(y) * stride + x] = sample;
+            } else {
+                const auto wide = static_cast<uint16_t>(sample * ((1 << bits) - 1) / 255);
+                std::memcpy(rows + static_cast<size_t>(y) * stride + 2 * x, &wide, 2);
+            }
+        }
+    }
+}
+
+// ---- WebP ----
+
+std::vector<uint8_t> withIccChunk(std::vector<uint8_t> webp, const std::vector<uint8_t>& profile)
+{
+    if (profile.empty())
+        return webp;
+    WebPMux* mux = WebPMuxNew();
+    const WebPData image{webp.data(), webp.size()};
+    const WebPData icc{profile.data(), profile.size()};
+    WebPData assembled{};
+    const bool ok = WebPMuxSetImage(mux, &image, 1) == WEBP_MUX_OK &&
+                    WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
+                    WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+    EXPECT_TRUE(ok) << "the ICCP chunk could not be added";
+    std::vector<uint8_t> bytes(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    return ok ? bytes : webp;
+}
+
+bool importIntoPicture(const TestPicture& frame, WebPPicture& picture)
+{
+    picture.width = frame.width;
+    picture.height = frame.height;
+    picture.use_argb = 1;
+    const int stride = frame.width * frame.channels;
+    return frame.channels == 4 ? WebPPictureImportRGBA(&picture, frame.pixels.data(), stride) != 0
+                               : WebPPictureImportRGB(&picture, frame.pixels.data(), stride) != 0;
+}
+
+// ---- GIF ----
+
+int appendGifBytes(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    bytes->insert(bytes->end(), data, data + length);
+    return length;
+}
+
+} // namespace
+
+// Leaks inside the libraries, which LeakSanitizer is told to leave alone
+// wherever this file is linked in: x265 never frees some of what it
+// allocates when an encoder opens (about 20 KB a process), and libheif
+// 1.15's dav1d decoder keeps the block it gave dav1d when dav1d refuses a
+// stream (40 bytes a damaged AVIF file).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\nleak:libdav1d.so\n";
+}
+
+std::vector<uint8_t> makeHeif(const TestPicture& picture, const HeifFixtureOptions& options)
+{
+    std::vector<uint8_t> bytes;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    heif_image_handle* handle = nullptr;
+    heif_encoding_options* encoding = heif_encoding_options_alloc();
+    const bool gray = picture.channels == 1;
+    if (heifOk(heif_context_get_encoder_for_format(
+            context, options.codec == HeifCodec::av1 ? heif_compression_AV1 : heif_compression_HEVC,
+            &encoder)) &&
+        heifOk(heif_image_create(picture.width, picture.height,
+                                 gray ? heif_colorspace_monochrome : heif_colorspace_RGB,
+                                 gray ? heif_chroma_monochrome : heif_chroma_444, &image))) {
+        if (gray) {
+            addHeifPlane(image, heif_channel_Y, picture, 0, options.bitDepth);
+        } else {
+            addHeifPlane(image, heif_channel_R, picture, 0, options.bitDepth);
+            addHeifPlane(image, heif_channel_G, picture, 1, options.bitDepth);
+            addHeifPlane(image, heif_channel_B, picture, 2, options.bitDepth);
+            if (picture.channels == 4)
+                addHeifPlane(image, heif_channel_Alpha, picture, 3, options.bitDepth);
+        }
+        if (!options.iccProfile.empty())
+            heifOk(heif_image_set_raw_color_profile(image, "prof", options.iccProfile.data(),
+                                                    options.iccProfile.size()));
+        heif_encoder_set_lossy_quality(encoder, options.quality);
+        // The fastest settings: fixtures are small and written often.
+        if (options.codec == HeifCodec::av1)
+            heif_encoder_set_parameter_integer(encoder, "speed", 9);
+        else
+            heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
+        encoding->image_orientation = static_cast<heif_orientation>(options.orientation);
+        heif_writer writer{1, appendToVector};
+        if (heifOk(heif_context_encode_image(context, image, encoder, encoding, &handle)))
+            heifOk(heif_context_write(context, &writer, &bytes));
+    }
+    heif_encoding_options_free(encoding);
+    if (handle != nullptr)
+        heif_image_handle_release(handle);
+    if (image != nullptr)
+        heif_image_release(image);
+    if (encoder != nullptr)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return bytes;
+}
+
+std::vector<uint8_t> makeWebp(const TestPicture& picture, const WebpFixtureOptions& options)
+{
+    uint8_t* output = nullptr;
+    const int stride = picture.width * picture.channels;
+    const uint8_t* pixels = picture.pixels.data();
+    const bool alpha = picture.channels == 4;
+    size_t size = 0;
+    if (options.lossless)
+        size = alpha ? WebPEncodeLosslessRGBA(pixels, picture.width, picture.height, stride, &output)
+                     : WebPEncodeLosslessRGB(pixels, picture.width, picture.height, stride, &output);
+    else
+        size = alpha ? WebPEncodeRGBA(pixels, picture.width, picture.height, stride,
+                                      static_cast<float>(options.quality), &output)
+                     : WebPEncodeRGB(pixels, picture.width, picture.height, stride,
+                                     static_cast<float>(options.quality), &output);
+    EXPECT_GT(size, 0u) << "libwebp could not encode the picture";
+    std::vector<uint8_t> bytes(output, output + size);
+    WebPFree(output);
+    return withIccChunk(std::move(bytes), options.iccProfile);
+}
+
+std::vector<uint8_t> makeAnimatedWebp(const std::vector<TestPicture>& frames,
+                                      const WebpFixtureOptions& options)
+{
+    WebPAnimEncoderOptions animation;
+    WebPConfig config;
+    if (frames.empty() || WebPAnimEncoderOptionsInit(&animation) == 0 || WebPConfigInit(&config) == 0)
+        return {};
+    config.lossless = options.lossless ? 1 : 0;
+    config.quality = static_cast<float>(options.quality);
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(frames[0].width, frames[0].height, &animation);
+    int timestamp = 0;
+    bool ok = encoder != nullptr;
+    for (const TestPicture& frame : frames) {
+        WebPPicture picture;
+        ok = ok && WebPPictureInit(&picture) != 0 && importIntoPicture(frame, picture) &&
+             WebPAnimEncoderAdd(encoder, &picture, timestamp, &config) != 0;
+        WebPPictureFree(&picture);
+        timestamp += 100;
+    }
+    WebPData assembled{};
+    ok = ok && WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr) != 0 &&
+         WebPAnimEncoderAssemble(encoder, &assembled) != 0;
+    EXPECT_TRUE(ok) << "libwebp could not encode the animation";
+    std::vector<uint8_t> bytes(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    WebPAnimEncoderDelete(encoder);
+    return bytes;
+}
+
+std::vector<uint8_t> makeGif(const std::vector<GifFrame>& frames, const GifFixtureOptions& options)
+{
+    std::vector<uint8_t> bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, appendGifBytes, &error);
+    if (gif == nullptr || frames.empty()) {
+        ADD_FAILURE() << "giflib could not start a file";
+        return {};
+    }
+    const std::vector<uint8_t>& palette = options.palette.empty() ? makeGifPalette() : options.palette;
+    std::vector<GifColorType> colours(palette.size() / 3);
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = GifColorType{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+    EGifSetGifVersion(gif, true);
+    bool ok = map != nullptr &&
+              EGifPutScreenDesc(gif, options.screenWidth > 0 ? options.screenWidth : frames[0].indices.width,
+                                options.screenHeight > 0 ? options.screenHeight : frames[0].indices.height,
+                                8, 0, map) == GIF_OK;
+    for (const GifFrame& frame : frames) {
+        if (frame.transparentIndex >= 0) {
+            GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 10, frame.transparentIndex};
+            GifByteType extension[4];
+            EGifGCBToExtension(&control, extension);
+            ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK;
+        }
+        const TestPicture& indices = frame.indices;
+        ok = ok && EGifPutImageDesc(gif, frame.left, frame.top, indices.width, indices.height,
+                                    frame.interlaced, nullptr) == GIF_OK;
+        // giflib writes lines in the order given: the passes' order when interlaced.
+        std::vector<int> order;
+        if (frame.interlaced) {
+            for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+                for (int y = first; y < indices.height; y += step)
+                    order.push_back(y);
+        } else {
+            for (int y = 0; y < indices.height; ++y)
+                order.push_back(y);
+        }
+        for (const int y : order)
+            ok = ok && EGifPutLine(gif, const_cast<GifPixelType*>(indices.row(y)), indices.width) == GIF_OK;
+    }
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    GifFreeMapObject(map);
+    EXPECT_TRUE(ok) << "giflib could not write the file";
+    return bytes;
+}
+
+std::vector<uint8_t> makeGifPalette()
+{
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.insert(palette.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                                       static_cast<uint8_t>(64 + i / 2)});
+    return palette;
+}

@@ -1,0 +1,58 @@
+// Writers for test pictures in the formats the engine reads through codec
+// libraries, each written by that format's own library: HEIC (x265) and
+// AVIF (aom) through libheif, WebP through libwebp and its mux library, GIF
+// through giflib. Each returns the file's bytes, so that the same writers
+// can seed the fuzzers.
+#pragma once
+
+#include "image_fixtures.h"
+
+#include <cstdint>
+#include <vector>
+
+// ---- HEIF --------------------------------------------------------------
+
+enum class HeifCodec { hevc, av1 };
+struct HeifFixtureOptions {
+    HeifCodec codec = HeifCodec::hevc;
+    int bitDepth = 8;     // 8, 10 or 12: the picture's samples are scaled up
+    int quality = 90;     // the encoder's lossy quality
+    int orientation = 1;  // written as irot/imir, numbered as in Exif
+    std::vector<uint8_t> iccProfile{}; // a "prof" colour profile
+};
+// `picture` has 1 channel (a monochrome file), 3 (RGB) or 4 (RGBA).
+std::vector<uint8_t> makeHeif(const TestPicture& picture, const HeifFixtureOptions& options = {});
+
+// ---- WebP --------------------------------------------------------------
+
+struct WebpFixtureOptions {
+    bool lossless = false;
+    int quality = 90;
+    std::vector<uint8_t> iccProfile{}; // an ICCP chunk
+};
+// `picture` has 3 channels (RGB) or 4 (RGBA).
+std::vector<uint8_t> makeWebp(const TestPicture& picture, const WebpFixtureOptions& options = {});
+// An animation of these frames (all the same size, 3 or 4 channels).
+std::vector<uint8_t> makeAnimatedWebp(const std::vector<TestPicture>& frames,
+                                      const WebpFixtureOptions& options = {});
+
+// ---- GIF ---------------------------------------------------------------
+
+struct GifFrame {
+    TestPicture indices; // 1 channel: indices into the colour table
+    int left = 0;
+    int top = 0;
+    int transparentIndex = -1; // a graphic control extension when 0 or more
+    bool interlaced = false;
+};
+struct GifFixtureOptions {
+    // The logical screen; 0 takes the first frame's width or height.
+    int screenWidth = 0;
+    int screenHeight = 0;
+    // The global colour table: red, green, blue triples, a power of two of
+    // them (2 to 256).
+    std::vector<uint8_t> palette{};
+};
+std::vector<uint8_t> makeGif(const std::vector<GifFrame>& frames, const GifFixtureOptions& options);
+// 256 distinct colours in a smooth ramp, as red, green, blue triples.
+std::vector<uint8_t> makeGifPalette();
