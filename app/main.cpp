@@ -2,7 +2,6 @@
 // it is recompressed as a JPEG in the temporary folder and shown with its
 // new size.
 #include "app_state.h"
-#include "velmora/huge_page_start.h"
 #include "main_window.h"
 #include "startup.h"
 #include "termination_signals.h"
@@ -12,7 +11,6 @@
 
 int main(int argc, char* argv[])
 {
-    restartWithHugePageMalloc(argv);
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
     // Lets Wayland compositors match the window to its desktop entry and icon.

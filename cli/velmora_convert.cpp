@@ -2,7 +2,6 @@
 #include "batch.h"
 #include "batch_report.h"
 #include "convert_options.h"
-#include "velmora/huge_page_start.h"
 #include "interrupt_watch.h"
 #include "output_plan.h"
 
@@ -28,7 +27,6 @@ int usageError(const char* program, const std::string& message)
 
 int main(int argc, char** argv)
 {
-    restartWithHugePageMalloc(argv);
     const char* program = "velmora-convert";
     const CommandLine line = parseCommandLine(argc, argv);
     switch (line.action) {

@@ -10,6 +10,10 @@ namespace {
 // a round of TLB shootdowns; a few large batches keep that cost down.
 constexpr size_t kSmallestReleaseBatch = size_t{1} << 20;
 constexpr size_t kReleasesPerPicture = 8;
+// A writer that catches up with the reader sleeps until this many more rows
+// are done: each wake-up costs a pair of context switches, too many to pay
+// per row when the reader is the slower of the two.
+constexpr int32_t kRowsPerWake = 16;
 
 } // namespace
 
@@ -17,13 +21,16 @@ void DecodedRows::rowDone(int32_t row)
 {
     if (!rowsFinalInOrder_)
         return;
+    bool awaited = false;
     {
         const std::lock_guard lock(mutex_);
         if (row < rowsReady_)
             return;
         rowsReady_ = row + 1;
+        awaited = row >= awaitedRow_;
     }
-    changed_.notify_all();
+    if (awaited)
+        changed_.notify_all();
 }
 
 void DecodedRows::finish(bool decoded)
@@ -39,7 +46,13 @@ void DecodedRows::finish(bool decoded)
 bool DecodedRows::waitForRow(int32_t row)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return row < rowsReady_ || ended_; });
+    if (row >= rowsReady_ && !ended_) {
+        // Once a row is reported the picture's size is known.
+        const int32_t lastRow = rowsReady_ > 0 ? image_.height() - 1 : row;
+        awaitedRow_ = std::min(row + kRowsPerWake - 1, lastRow);
+        changed_.wait(lock, [&] { return awaitedRow_ < rowsReady_ || ended_; });
+        awaitedRow_ = INT32_MAX;
+    }
     return row < rowsReady_ || decoded_;
 }
 

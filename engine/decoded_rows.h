@@ -42,6 +42,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int32_t rowsReady_ = 0;
+    // The writer, when it has to wait, sleeps until this row is done.
+    int32_t awaitedRow_ = INT32_MAX;
     bool ended_ = false;
     bool decoded_ = false;
 };

@@ -144,6 +144,7 @@ bool JpegCodec::startDecompressor()
     if (setjmp(trap_.jumpTarget))
         return false;
     jpeg_create_decompress(&decompressor_);
+    hugePages_.watch(reinterpret_cast<j_common_ptr>(&decompressor_));
     jpeg_stdio_src(&decompressor_, file_.get());
     jpeg_save_markers(&decompressor_, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&decompressor_, JPEG_APP0 + 2, 0xFFFF);
@@ -297,6 +298,7 @@ bool JpegCodec::compressRows(RowSource& source, const JpegSettings& settings)
     if (setjmp(trap_.jumpTarget))
         return false;
     jpeg_create_compress(&compressor_);
+    hugePages_.watch(reinterpret_cast<j_common_ptr>(&compressor_));
     compressing_ = true;
     encoded_.manager.init_destination = startEncodedBuffer;
     encoded_.manager.empty_output_buffer = growEncodedBuffer;

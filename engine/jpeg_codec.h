@@ -3,6 +3,7 @@
 // CMYK/YCCK. Writes baseline JFIF files, colour (YCbCr 2x2) or gray.
 #pragma once
 
+#include "jpeg_huge_pages.h"
 #include "readers/image_reader.h"
 
 #include <cstddef>
@@ -90,6 +91,7 @@ private:
     jpeg_decompress_struct decompressor_;
     jpeg_compress_struct compressor_;
     JpegErrorTrap trap_;
+    JpegHugePages hugePages_;
     EncodedBuffer encoded_;
     ColourKind colourKind_ = ColourKind::none;
     int32_t rows_ = 0; // of the picture being encoded

@@ -22,9 +22,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries come from what the programs link; what they only start or
-# load at run time cannot be read from them: xdg-open shows a result full
-# screen, Qt's SVG plugin draws the window icon, and the window's labels
-# need a CJK font.
+# load at run time cannot be read from them: libheif is loaded when the
+# first HEIF or AVIF file is opened, xdg-open shows a result full screen,
+# Qt's SVG plugin draws the window icon, and the window's labels need a CJK
+# font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libqt6svg6, fonts-wqy-zenhei | fonts-noto-cjk")
 include(CPack)

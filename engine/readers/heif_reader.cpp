@@ -1,8 +1,7 @@
 #include "heif_reader.h"
 
+#include "heif_library.h"
 #include "pixel_convert.h"
-
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +12,12 @@
 #include <sys/stat.h>
 
 namespace {
+
+// Only called once readHeader has loaded the library.
+const HeifLibrary& heif()
+{
+    return *heifLibrary();
+}
 
 constexpr std::array<const char*, 9> kHevcBrands = {"heic", "heix", "hevc", "heim", "heis",
                                                     "hevm", "hevs", "mif1", "msf1"};
@@ -72,10 +77,10 @@ heif_reader_grow_status streamGrow(int64_t targetSize, void* userdata)
 const heif_reader kStreamReader = {1, streamPosition, streamRead, streamSeek, streamGrow};
 
 struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { heif().heif_image_release(image); }
 };
 struct OptionsRelease {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+    void operator()(heif_decoding_options* options) const { heif().heif_decoding_options_free(options); }
 };
 
 bool everyPixelGray(const uint8_t* pixels, int stride, uint32_t width, uint32_t height)
@@ -107,25 +112,27 @@ bool HeifReader::readHeader()
     stream_ = HeifStream{file_.get(), static_cast<uint64_t>(status.st_size)};
     const bool av1 = hasBrand(std::span<const uint8_t>(head), kAv1Brands);
 
-    context_ = heif_context_alloc();
+    if (heifLibrary() == nullptr)
+        return refuseVariant(av1 ? "AVIF (libheif cannot be loaded)" : "HEIF (libheif cannot be loaded)");
+    context_ = heif().heif_context_alloc();
     if (context_ == nullptr)
         return false;
-    heif_error error = heif_context_read_from_reader(context_, &kStreamReader, &stream_, nullptr);
+    heif_error error = heif().heif_context_read_from_reader(context_, &kStreamReader, &stream_, nullptr);
     if (error.code == heif_error_Ok)
-        error = heif_context_get_primary_image_handle(context_, &handle_);
+        error = heif().heif_context_get_primary_image_handle(context_, &handle_);
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
         return refuseVariant(error.message);
     if (error.code != heif_error_Ok)
         return failDamaged(error.message);
 
     // Width and height as decoded: after rotation and cropping.
-    width_ = static_cast<uint32_t>(std::max(heif_image_handle_get_width(handle_), 0));
-    height_ = static_cast<uint32_t>(std::max(heif_image_handle_get_height(handle_), 0));
+    width_ = static_cast<uint32_t>(std::max(heif().heif_image_handle_get_width(handle_), 0));
+    height_ = static_cast<uint32_t>(std::max(heif().heif_image_handle_get_height(handle_), 0));
     facts_.format = "HEIF";
-    facts_.alpha = heif_image_handle_has_alpha_channel(handle_) != 0;
-    facts_.alphaPremultiplied = facts_.alpha && heif_image_handle_is_premultiplied_alpha(handle_) != 0;
-    facts_.pages = std::max(heif_context_get_number_of_top_level_images(context_), 1);
-    const int bits = heif_image_handle_get_luma_bits_per_pixel(handle_);
+    facts_.alpha = heif().heif_image_handle_has_alpha_channel(handle_) != 0;
+    facts_.alphaPremultiplied = facts_.alpha && heif().heif_image_handle_is_premultiplied_alpha(handle_) != 0;
+    facts_.pages = std::max(heif().heif_context_get_number_of_top_level_images(context_), 1);
+    const int bits = heif().heif_image_handle_get_luma_bits_per_pixel(handle_);
     facts_.variant = av1 ? "AVIF" : "HEIC";
     if (bits > 8)
         facts_.variant += " " + std::to_string(bits) + "-bit";
@@ -136,35 +143,35 @@ bool HeifReader::readHeader()
 
 bool HeifReader::readColourProfile()
 {
-    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle_);
+    const heif_color_profile_type type = heif().heif_image_handle_get_color_profile_type(handle_);
     if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
         return true;
-    facts_.iccProfile.resize(heif_image_handle_get_raw_color_profile_size(handle_));
+    facts_.iccProfile.resize(heif().heif_image_handle_get_raw_color_profile_size(handle_));
     if (facts_.iccProfile.empty() ||
-        heif_image_handle_get_raw_color_profile(handle_, facts_.iccProfile.data()).code != heif_error_Ok)
+        heif().heif_image_handle_get_raw_color_profile(handle_, facts_.iccProfile.data()).code != heif_error_Ok)
         return failDamaged("the colour profile cannot be read");
     return true;
 }
 
 bool HeifReader::readPixels()
 {
-    const std::unique_ptr<heif_decoding_options, OptionsRelease> options(heif_decoding_options_alloc());
+    const std::unique_ptr<heif_decoding_options, OptionsRelease> options(heif().heif_decoding_options_alloc());
     if (!options)
         return false;
     options->convert_hdr_to_8bit = 1;
     heif_image* decodedImage = nullptr;
     const heif_error error =
-        heif_decode_image(handle_, &decodedImage, heif_colorspace_RGB,
+        heif().heif_decode_image(handle_, &decodedImage, heif_colorspace_RGB,
                           facts_.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                           options.get());
     const std::unique_ptr<heif_image, ImageRelease> decoded(decodedImage);
     if (error.code != heif_error_Ok)
         return failDamaged(error.message);
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
-    if (pixels == nullptr || heif_image_get_width(decoded.get(), heif_channel_interleaved) != static_cast<int>(width_) ||
-        heif_image_get_height(decoded.get(), heif_channel_interleaved) != static_cast<int>(height_) ||
-        heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8)
+    const uint8_t* pixels = heif().heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    if (pixels == nullptr || heif().heif_image_get_width(decoded.get(), heif_channel_interleaved) != static_cast<int>(width_) ||
+        heif().heif_image_get_height(decoded.get(), heif_channel_interleaved) != static_cast<int>(height_) ||
+        heif().heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8)
         return failDamaged("the decoded image does not match its header");
     if (!prepareTarget(facts_.alpha ? 32 : 24, 0))
         return false;
@@ -187,9 +194,9 @@ bool HeifReader::readPixels()
 void HeifReader::releaseFormat()
 {
     if (handle_ != nullptr)
-        heif_image_handle_release(handle_);
+        heif().heif_image_handle_release(handle_);
     if (context_ != nullptr)
-        heif_context_free(context_);
+        heif().heif_context_free(context_);
     handle_ = nullptr;
     context_ = nullptr;
     stream_ = HeifStream{};
