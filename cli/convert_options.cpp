@@ -202,8 +202,8 @@ its extension.
 
 The output stands upright whatever the input's orientation tag says, keeps
 the input's colour profile, and drops other metadata (Exif, XMP, comments).
-A gray input gives a gray JPEG. Of a multi-page TIFF the first page is
-converted.
+A gray input gives a gray JPEG. Of a multi-page TIFF the first page, and of
+an animation the first frame, is converted.
 
 Options:
   -q, --quality N    JPEG quality, 1 (smallest) to 100 (best); default 70
@@ -237,12 +237,14 @@ Options:
       --version      show the version and exit
 
 Safety:
-  An existing file is never replaced without --force. Each output is written
-  under a temporary name in its folder and renamed into place only once the
-  conversion has succeeded, so a failed or interrupted run leaves no partial
-  file under the output's name. A first interrupt (Ctrl-C) lets the files in
-  progress finish and starts no others; a second one stops at once and
-  removes the temporary files.
+  An existing file is never replaced without --force, and a replaced file
+  hands its mode (and its owner where allowed) to its successor. Each output
+  is written as an unnamed file in its folder (a hidden temporary where the
+  file system has none) and put in place only once the conversion has
+  succeeded, so a failed, interrupted or killed run leaves no partial file
+  under the output's name. A first interrupt (Ctrl-C) lets the files in
+  progress finish and starts no others; a second one, SIGTERM or SIGHUP
+  stop at once and remove the temporary files.
   An input is never replaced as a side effect: an output name that falls on
   an input of the run is refused, even with --force. The one exception is a
   single input named again, explicitly, with -o together with --force
