@@ -21,7 +21,7 @@ namespace {
 enum class DamagePolicy {
     refuse,     // fail it
     salvage,    // ask the reader for what it can decode, and write that
-    asDesigned, // write it when the reader decodes it anyway (the window's way)
+    asDesigned, // write it when the reader decodes it anyway, as ConvertToJpeg always did
 };
 
 // Progress callbacks carry no context; the decoding thread finds its

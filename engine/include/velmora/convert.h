@@ -26,7 +26,8 @@ enum ConversionResult : int {
 // WebP or GIF) and writes it to `destinationPath` as a baseline JPEG, upright,
 // with transparency over white and the source's colour profile. grayscale == 1
 // asks for one gray component; optimise != 0 for Huffman tables fitted to the
-// picture. A damaged file gives what decodes. A null path is absent (-7); an
+// picture. A damaged file gives what its reader decodes anyway (a JPEG cut
+// short does, a PNG cut short answers -3). A null path is absent (-7); an
 // empty one is a path that names nothing. Safe to call from several threads.
 int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,
                   int optimise, int smoothing);
