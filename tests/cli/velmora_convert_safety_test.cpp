@@ -87,10 +87,12 @@ TEST_F(ConvertSafetyTest, InterruptedOrKilledRunsLeaveNothingBehind)
         {"Ctrl-C then SIGTERM", {SIGINT, SIGTERM}, 128 + SIGTERM},
         {"kill -9", {SIGKILL}, 128 + SIGKILL},
     };
-    constexpr int kWidth = 4000, kHeight = 3000;
+    // Large enough, and enough of them, that the run is still converting
+    // when each signal arrives, even on a busy machine.
+    constexpr int kWidth = 6000, kHeight = 4000;
     makePicture("in/0.jpg", kWidth, kHeight);
     std::vector<std::string> arguments = {"-j", "2", "-o", "out", "in/0.jpg"};
-    for (int i = 1; i < 6; ++i) {
+    for (int i = 1; i < 8; ++i) {
         fs::copy_file(at("in/0.jpg"), at("in/" + std::to_string(i) + ".jpg"));
         arguments.push_back("in/" + std::to_string(i) + ".jpg");
     }
