@@ -3,8 +3,10 @@
 #include "decoded_rows.h"
 #include "byte_output.h"
 #include "exif_orientation.h"
+#include "jpeg_planes.h"
 #include "output_rows.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -292,7 +294,7 @@ bool JpegCodec::readPixels()
     return read;
 }
 
-bool JpegCodec::compressRows(RowSource& source, const JpegSettings& settings)
+bool JpegCodec::compressBands(JpegBands& source, const JpegSettings& settings)
 {
     compressor_.err = armTrap(trap_);
     if (setjmp(trap_.jumpTarget))
@@ -304,29 +306,27 @@ bool JpegCodec::compressRows(RowSource& source, const JpegSettings& settings)
     encoded_.manager.empty_output_buffer = growEncodedBuffer;
     encoded_.manager.term_destination = endEncodedBuffer;
     compressor_.dest = &encoded_.manager;
-    compressor_.image_width = static_cast<JDIMENSION>(source.width());
-    compressor_.image_height = static_cast<JDIMENSION>(source.height());
-    rows_ = source.height();
-    const bool inColour = source.components() == 3;
+    const JpegLayout& layout = source.layout();
+    compressor_.image_width = static_cast<JDIMENSION>(layout.width);
+    compressor_.image_height = static_cast<JDIMENSION>(layout.height);
+    rows_ = layout.height;
+    const bool inColour = layout.components == 3;
     compressor_.input_components = inColour ? 3 : 1;
     compressor_.in_color_space = inColour ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&compressor_);
     compressor_.optimize_coding = settings.optimise ? TRUE : FALSE;
-    compressor_.smoothing_factor = settings.smoothing;
+    compressor_.raw_data_in = TRUE;
     jpeg_set_quality(&compressor_, settings.quality, TRUE);
     jpeg_start_compress(&compressor_, TRUE);
     if (settings.iccProfile != nullptr && !settings.iccProfile->empty())
         jpeg_write_icc_profile(&compressor_, settings.iccProfile->data(),
                                static_cast<unsigned int>(settings.iccProfile->size()));
 
-    while (compressor_.next_scanline < compressor_.image_height) {
-        const auto y = static_cast<int32_t>(compressor_.next_scanline);
-        // libjpeg copies each row it is given before it asks for the next.
-        auto* row = const_cast<JSAMPROW>(source.row(y));
-        if (row == nullptr)
+    for (int32_t band = 0; band < layout.bands(); ++band) {
+        if (!source.nextBand())
             return false;
-        jpeg_write_scanlines(&compressor_, &row, 1);
-        reportProgress(kProgressEncoding, y);
+        jpeg_write_raw_data(&compressor_, source.band(), static_cast<JDIMENSION>(layout.bandRows()));
+        reportProgress(kProgressEncoding, std::min(rows_, (band + 1) * layout.bandRows()) - 1);
     }
     jpeg_finish_compress(&compressor_);
     return true;
@@ -334,12 +334,23 @@ bool JpegCodec::compressRows(RowSource& source, const JpegSettings& settings)
 
 bool JpegCodec::encode(RowSource& source, const JpegSettings& settings, ProgressCallback progress)
 {
+    if (settings.smoothing < 0 || settings.smoothing > 100 || source.width() < 1 ||
+        source.height() < 1) {
+        close();
+        return false;
+    }
+    JpegPlanes planes(source, settings.smoothing);
+    return encode(planes, settings, progress);
+}
+
+bool JpegCodec::encode(JpegBands& source, const JpegSettings& settings, ProgressCallback progress)
+{
     close();
-    if (settings.quality < 1 || settings.quality > 100 || settings.smoothing < 0 ||
-        settings.smoothing > 100 || source.width() < 1 || source.height() < 1)
+    if (settings.quality < 1 || settings.quality > 100 || source.layout().width < 1 ||
+        source.layout().height < 1)
         return false;
     progress_ = progress;
-    const bool encoded = compressRows(source, settings);
+    const bool encoded = compressBands(source, settings);
     reportProgress(kProgressEncoding, rows_ - 1);
     progress_ = nullptr;
     if (!encoded) {

@@ -27,6 +27,7 @@ inline constexpr int kEndedEarly = 1;
 inline constexpr int kCorrupt = 2;
 
 class DecodedRows;
+class JpegBands;
 class RowSource;
 
 struct JpegSettings {
@@ -69,6 +70,9 @@ public:
 
     // Encodes `source` into memory, kept until the next encode or close.
     bool encode(RowSource& source, const JpegSettings& settings, ProgressCallback progress);
+    // The same from rows already smoothed and downsampled: the settings'
+    // smoothing is the one they were made with.
+    bool encode(JpegBands& source, const JpegSettings& settings, ProgressCallback progress);
     std::span<const uint8_t> encoded() const;
 
 private:
@@ -83,7 +87,7 @@ private:
     bool scaleDecompressor(unsigned eighths);
     void readMarkers();
     bool readRows();
-    bool compressRows(RowSource& source, const JpegSettings& settings);
+    bool compressBands(JpegBands& source, const JpegSettings& settings);
     void reportProgress(int32_t phase, int32_t row) const;
 
     bool decompressing_ = false;

@@ -1,5 +1,7 @@
 #include "quality_search.h"
 
+#include "jpeg_planes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,8 +21,7 @@
 
 namespace {
 
-// Strips of one row of 4:2:0 blocks, so that a sample holds whole blocks.
-constexpr int32_t kStripRows = 16;
+// The sample: one band (a row of 4:2:0 blocks) in kSampleEvery.
 constexpr int32_t kSampleEvery = 8;
 // Smaller pictures are searched on themselves.
 constexpr int32_t kSampledFromRows = 1024;
@@ -116,63 +117,95 @@ private:
     std::array<uint64_t, 101> bytes_{};
 };
 
-// The upright rows, kept once they have been read.
-struct HeldPicture {
-    int32_t width = 0;
-    int32_t height = 0;
-    int components = 0;
-    size_t rowBytes = 0;
-    std::vector<uint8_t> pixels;
-};
-
-bool hold(RowSource& rows, HeldPicture& held)
-{
-    held.width = rows.width();
-    held.height = rows.height();
-    held.components = rows.components();
-    held.rowBytes = static_cast<size_t>(held.width) * static_cast<size_t>(held.components);
-    held.pixels.resize(held.rowBytes * static_cast<size_t>(held.height));
-    for (int32_t y = 0; y < held.height; ++y) {
-        const uint8_t* row = rows.row(y);
-        if (row == nullptr)
-            return false;
-        std::memcpy(held.pixels.data() + static_cast<size_t>(y) * held.rowBytes, row, held.rowBytes);
-    }
-    return true;
-}
-
-// The held rows, all of them or one strip in `every`.
-class HeldRows final : public RowSource {
+// The picture as libjpeg's DCT takes it (colour converted, smoothed and
+// downsampled, see jpeg_planes.h), kept once it has been made: half the
+// bytes of the RGB rows, and no trial repeats that work.
+class HeldPlanes {
 public:
-    HeldRows(const HeldPicture& held, int32_t every) : held_(held), every_(every)
+    bool hold(RowSource& rows, int smoothing)
     {
-        for (int32_t first = 0; first < held.height; first += every * kStripRows)
-            height_ += std::min(kStripRows, held.height - first);
+        JpegPlanes planes(rows, smoothing);
+        layout_ = planes.layout();
+        for (int c = 0; c < layout_.components; ++c)
+            samples_[static_cast<size_t>(c)].resize(static_cast<size_t>(layout_.componentWidth(c)) *
+                                                    static_cast<size_t>(layout_.componentRows(c)) *
+                                                    static_cast<size_t>(layout_.bands()));
+        for (int32_t band = 0; band < layout_.bands(); ++band) {
+            if (!planes.nextBand())
+                return false;
+            for (int c = 0; c < layout_.components; ++c)
+                for (int32_t r = 0; r < layout_.componentRows(c); ++r)
+                    std::memcpy(row(c, band, r), planes.band()[c][r],
+                                static_cast<size_t>(layout_.componentWidth(c)));
+        }
+        return true;
     }
 
-    int32_t width() const override { return held_.width; }
-    int32_t height() const override { return height_; }
-    int components() const override { return held_.components; }
-    const uint8_t* row(int32_t y) override
+    const JpegLayout& layout() const { return layout_; }
+    uint8_t* row(int component, int32_t band, int32_t r)
     {
-        const int32_t held = y / kStripRows * every_ * kStripRows + y % kStripRows;
-        return held_.pixels.data() + static_cast<size_t>(held) * held_.rowBytes;
+        const size_t index = static_cast<size_t>(band) * static_cast<size_t>(layout_.componentRows(component)) +
+                             static_cast<size_t>(r);
+        return samples_[static_cast<size_t>(component)].data() +
+               index * static_cast<size_t>(layout_.componentWidth(component));
     }
 
 private:
-    const HeldPicture& held_;
-    int32_t every_;
-    int32_t height_ = 0;
+    JpegLayout layout_{};
+    std::array<std::vector<uint8_t>, 3> samples_;
 };
 
-std::optional<std::vector<uint8_t>> encodeAt(const HeldPicture& held, int32_t every,
+// The held picture, whole or one band in `every` (whole bands only), as
+// bands to encode.
+class HeldBands final : public JpegBands {
+public:
+    HeldBands(HeldPlanes& held, int32_t every)
+        : JpegBands(sampled(held.layout(), every)), held_(held), every_(every)
+    {
+        for (int c = 0; c < layout().components; ++c) {
+            pointers_[static_cast<size_t>(c)].resize(static_cast<size_t>(layout().componentRows(c)));
+            rows_[static_cast<size_t>(c)] = pointers_[static_cast<size_t>(c)].data();
+        }
+    }
+
+    bool nextBand() override
+    {
+        if (next_ >= layout().bands())
+            return false;
+        for (int c = 0; c < layout().components; ++c)
+            for (int32_t r = 0; r < layout().componentRows(c); ++r)
+                pointers_[static_cast<size_t>(c)][static_cast<size_t>(r)] =
+                    held_.row(c, next_ * every_, r);
+        ++next_;
+        return true;
+    }
+    JSAMPIMAGE band() override { return rows_.data(); }
+
+private:
+    static JpegLayout sampled(JpegLayout whole, int32_t every)
+    {
+        if (every > 1) {
+            const int32_t wholeBands = whole.height / whole.bandRows();
+            whole.height = (wholeBands + every - 1) / every * whole.bandRows();
+        }
+        return whole;
+    }
+
+    HeldPlanes& held_;
+    int32_t every_;
+    int32_t next_ = 0;
+    std::array<std::vector<JSAMPROW>, 3> pointers_;
+    std::array<JSAMPARRAY, 3> rows_{};
+};
+
+std::optional<std::vector<uint8_t>> encodeAt(HeldPlanes& held, int32_t every,
                                              JpegSettings settings, int quality)
 {
-    HeldRows rows(held, every);
+    HeldBands bands(held, every);
     JpegCodec codec;
 
     settings.quality = quality;
-    if (!codec.encode(rows, settings, nullptr))
+    if (!codec.encode(bands, settings, nullptr))
         return std::nullopt;
     const std::span<const uint8_t> bytes = codec.encoded();
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -182,7 +215,7 @@ std::optional<std::vector<uint8_t>> encodeAt(const HeldPicture& held, int32_t ev
 // quality that fitted.
 class Search {
 public:
-    Search(const HeldPicture& held, const JpegSettings& settings, uint64_t target)
+    Search(HeldPlanes& held, const JpegSettings& settings, uint64_t target)
         : held_(held), settings_(settings), target_(target)
     {
     }
@@ -211,13 +244,13 @@ public:
     QualityChoice run()
     {
         const double target = static_cast<double>(target_);
-        if (held_.height < kSampledFromRows) {
+        if (held_.layout().height < kSampledFromRows) {
             const auto measure = [this](int quality) -> uint64_t {
                 return encodeWhole(std::span(&quality, 1)) ? whole_.at(quality) : 0;
             };
             return finish(whole_.highestWithin(target, measure) >= 0);
         }
-        const HeldRows sampleRows(held_, kSampleEvery);
+        const HeldBands sampleBands(held_, kSampleEvery);
         SizeCurve sample;
         const auto measureSample = [this](int quality) -> uint64_t {
             const auto output = encodeAt(held_, kSampleEvery, settings_, quality);
@@ -226,7 +259,7 @@ public:
         // Whole size ~ fixed + scale * (sample size - fixed).
         const double fixed = kHeaderBytes + static_cast<double>(
             settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
-        double scale = static_cast<double>(held_.height) / sampleRows.height();
+        double scale = static_cast<double>(held_.layout().height) / sampleBands.layout().height;
         for (;;) {
             const SizeCurve::Bracket bracket = whole_.bracket(target);
             if (bracket.settled())
@@ -267,7 +300,7 @@ private:
         return std::move(choice_);
     }
 
-    const HeldPicture& held_;
+    HeldPlanes& held_;
     const JpegSettings& settings_;
     uint64_t target_;
     SizeCurve whole_;
@@ -279,8 +312,8 @@ private:
 QualityChoice highestQualityWithin(RowSource& rows, const JpegSettings& settings,
                                    uint64_t targetBytes)
 {
-    HeldPicture held;
-    if (!hold(rows, held)) {
+    HeldPlanes held;
+    if (!held.hold(rows, settings.smoothing)) {
         QualityChoice unread;
         unread.outcome = QualityChoice::Outcome::unreadable;
         return unread;

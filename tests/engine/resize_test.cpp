@@ -2,6 +2,7 @@
 // scaled decode, and the filter's pixels against an area-average reference.
 #include "format_fixtures.h"
 #include "image_fixtures.h"
+#include "picture_rows.h"
 #include "resized_rows.h"
 #include "temp_folder.h"
 #include "velmora/convert.h"
@@ -75,18 +76,6 @@ TestPicture turnedClockwise(const TestPicture& stored)
                         upright.row(y) + size_t(x) * stored.channels);
     return upright;
 }
-
-class PictureRows final : public RowSource {
-public:
-    explicit PictureRows(const TestPicture& picture) : picture_(picture) {}
-    int32_t width() const override { return picture_.width; }
-    int32_t height() const override { return picture_.height; }
-    int components() const override { return picture_.channels; }
-    const uint8_t* row(int32_t y) override { return picture_.row(y); }
-
-private:
-    const TestPicture& picture_;
-};
 
 TestPicture resized(const TestPicture& source, int width, int height)
 {

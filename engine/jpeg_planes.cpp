@@ -1,0 +1,201 @@
+#include "jpeg_planes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Rows kept converted: a pair of rows is made from four, the pair and one
+// either side.
+constexpr int32_t kRingRows = 8;
+
+// libjpeg's fixed-point colour conversion (jccolor.c): FIX(x) with 16
+// fraction bits, Y rounded to nearest, Cb and Cr rounded with half less one
+// so that 255.5 cannot happen.
+constexpr int32_t fix(double x)
+{
+    return static_cast<int32_t>(x * 65536 + 0.5);
+}
+constexpr int32_t kHalf = 1 << 15;
+constexpr int32_t kChromaOffset = (128 << 16) + kHalf - 1;
+
+#define VELMORA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+VELMORA_VECTOR_CLONES
+void rgbToYcc(const uint8_t* __restrict rgb, int32_t width, uint8_t* __restrict luma,
+              uint8_t* __restrict blue, uint8_t* __restrict red)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        const int32_t r = rgb[3 * x];
+        const int32_t g = rgb[3 * x + 1];
+        const int32_t b = rgb[3 * x + 2];
+        luma[x] = static_cast<uint8_t>(
+            (fix(0.29900) * r + fix(0.58700) * g + fix(0.11400) * b + kHalf) >> 16);
+        blue[x] = static_cast<uint8_t>(
+            (-fix(0.16874) * r - fix(0.33126) * g + fix(0.5) * b + kChromaOffset) >> 16);
+        red[x] = static_cast<uint8_t>(
+            (fix(0.5) * r - fix(0.41869) * g - fix(0.08131) * b + kChromaOffset) >> 16);
+    }
+}
+
+// libjpeg's fullsize_smooth_downsample: each sample becomes (1 - 8 SF) of
+// itself plus SF of each of its eight neighbours, SF = smoothing / 1024,
+// in 16 fraction bits. Reads one sample either side of [0, width).
+VELMORA_VECTOR_CLONES
+void smoothFull(const uint8_t* __restrict above, const uint8_t* __restrict row,
+                const uint8_t* __restrict below, int32_t width, int smoothing,
+                uint8_t* __restrict out)
+{
+    const int32_t memberScale = 65536 - smoothing * 512;
+    const int32_t neighbourScale = smoothing * 64;
+    for (int32_t x = 0; x < width; ++x) {
+        const int32_t neighbours = above[x - 1] + above[x] + above[x + 1] + row[x - 1] +
+                                   row[x + 1] + below[x - 1] + below[x] + below[x + 1];
+        out[x] = static_cast<uint8_t>(
+            (row[x] * memberScale + neighbours * neighbourScale + 32768) >> 16);
+    }
+}
+
+// libjpeg's h2v2_smooth_downsample: the mean of four smoothed samples,
+// formed at once from the four, their eight edge neighbours (counting
+// twice) and their four corner neighbours. Reads one sample either side of
+// [0, 2 width).
+VELMORA_VECTOR_CLONES
+void smoothHalve(const uint8_t* __restrict above, const uint8_t* __restrict top,
+                 const uint8_t* __restrict bottom, const uint8_t* __restrict below,
+                 int32_t width, int smoothing, uint8_t* __restrict out)
+{
+    const int32_t memberScale = 16384 - smoothing * 80;
+    const int32_t neighbourScale = smoothing * 16;
+    for (int32_t j = 0; j < width; ++j) {
+        const int32_t x = 2 * j;
+        const int32_t members = top[x] + top[x + 1] + bottom[x] + bottom[x + 1];
+        const int32_t edges = above[x] + above[x + 1] + below[x] + below[x + 1] + top[x - 1] +
+                              top[x + 2] + bottom[x - 1] + bottom[x + 2];
+        const int32_t corners = above[x - 1] + above[x + 2] + below[x - 1] + below[x + 2];
+        out[j] = static_cast<uint8_t>(
+            (members * memberScale + (2 * edges + corners) * neighbourScale + 32768) >> 16);
+    }
+}
+
+// libjpeg's h2v2_downsample: the mean of four, rounding halves down and up
+// in turn so that there is no bias.
+VELMORA_VECTOR_CLONES
+void halve(const uint8_t* __restrict top, const uint8_t* __restrict bottom, int32_t width,
+           uint8_t* __restrict out)
+{
+    for (int32_t j = 0; j < width; ++j) {
+        const int32_t x = 2 * j;
+        out[j] = static_cast<uint8_t>(
+            (top[x] + top[x + 1] + bottom[x] + bottom[x + 1] + 1 + (j & 1)) >> 2);
+    }
+}
+
+} // namespace
+
+JpegPlanes::JpegPlanes(RowSource& source, int smoothing)
+    : JpegBands(JpegLayout{source.width(), source.height(), source.components() == 3 ? 3 : 1}),
+      source_(source), colour_(layout().components == 3), smoothing_(smoothing),
+      lumaWidth_(layout().componentWidth(0)), chromaWidth_(colour_ ? layout().componentWidth(1) : 0)
+{
+    const int32_t paddedWidth = colour_ ? 2 * chromaWidth_ : lumaWidth_;
+    stride_ = static_cast<size_t>(paddedWidth) + 2;
+    converted_.resize(stride_ * kRingRows * static_cast<size_t>(layout().components));
+
+    const size_t lumaSamples = static_cast<size_t>(lumaWidth_) * static_cast<size_t>(layout().bandRows());
+    const size_t chromaSamples = static_cast<size_t>(chromaWidth_) * 8;
+    bandSamples_.resize(lumaSamples + 2 * chromaSamples);
+    rowPointers_.resize(static_cast<size_t>(layout().bandRows()) + (colour_ ? 16 : 0));
+    JSAMPROW* pointer = rowPointers_.data();
+    uint8_t* samples = bandSamples_.data();
+    for (int c = 0; c < layout().components; ++c) {
+        componentRows_[static_cast<size_t>(c)] = pointer;
+        for (int32_t r = 0; r < layout().componentRows(c); ++r) {
+            *pointer++ = samples;
+            samples += layout().componentWidth(c);
+        }
+    }
+}
+
+bool JpegPlanes::convertedRow(int32_t y, Converted& row)
+{
+    if (failed_)
+        return false;
+    y = std::clamp(y, int32_t{0}, layout().height - 1);
+    const size_t componentRing = stride_ * kRingRows;
+    while (nextToConvert_ <= y) {
+        const uint8_t* pixels = source_.row(nextToConvert_);
+        if (pixels == nullptr) {
+            failed_ = true;
+            return false;
+        }
+        uint8_t* luma = converted_.data() + stride_ * static_cast<size_t>(nextToConvert_ % kRingRows);
+        uint8_t* rows[3] = {luma, luma + componentRing, luma + 2 * componentRing};
+        if (colour_)
+            rgbToYcc(pixels, layout().width, rows[0] + 1, rows[1] + 1, rows[2] + 1);
+        else
+            std::memcpy(luma + 1, pixels, static_cast<size_t>(layout().width));
+        for (int c = 0; c < layout().components; ++c) {
+            rows[c][0] = rows[c][1];
+            std::memset(rows[c] + 1 + layout().width, rows[c][layout().width], stride_ - 1 - static_cast<size_t>(layout().width));
+        }
+        ++nextToConvert_;
+    }
+    uint8_t* luma = converted_.data() + stride_ * static_cast<size_t>(y % kRingRows) + 1;
+    row = {luma, luma + componentRing, luma + 2 * componentRing};
+    return true;
+}
+
+void JpegPlanes::makeLumaRow(int32_t y, uint8_t* out)
+{
+    Converted above{}, row{}, below{};
+    if (!convertedRow(y - 1, above) || !convertedRow(y, row) || !convertedRow(y + 1, below))
+        return;
+    if (smoothing_ > 0)
+        smoothFull(above.luma, row.luma, below.luma, lumaWidth_, smoothing_, out);
+    else
+        std::memcpy(out, row.luma, static_cast<size_t>(lumaWidth_));
+}
+
+// With smoothing, libjpeg pads the picture below with copies of its last
+// row and downsamples those too; without, it copies the last downsampled
+// row instead, which for an odd number of rows is not the same thing.
+void JpegPlanes::makeChromaRow(int32_t chromaRow, Converted& out)
+{
+    if (smoothing_ == 0)
+        chromaRow = std::min(chromaRow, (layout().height - 1) / 2);
+    const int32_t y = 2 * chromaRow;
+    Converted above{}, top{}, bottom{}, below{};
+    if (!convertedRow(y - 1, above) || !convertedRow(y, top) || !convertedRow(y + 1, bottom) ||
+        !convertedRow(y + 2, below))
+        return;
+    if (smoothing_ > 0) {
+        smoothHalve(above.blue, top.blue, bottom.blue, below.blue, chromaWidth_, smoothing_, out.blue);
+        smoothHalve(above.red, top.red, bottom.red, below.red, chromaWidth_, smoothing_, out.red);
+    } else {
+        halve(top.blue, bottom.blue, chromaWidth_, out.blue);
+        halve(top.red, bottom.red, chromaWidth_, out.red);
+    }
+}
+
+bool JpegPlanes::nextBand()
+{
+    if (failed_ || nextBand_ >= layout().bands())
+        return false;
+    // Row by row (and chroma row by chroma row), so that few rows need to
+    // be kept converted.
+    const int32_t firstRow = nextBand_ * layout().bandRows();
+    const int32_t lumaRowsPerChromaRow = colour_ ? 2 : 1;
+    for (int32_t r = 0; r < 8 && !failed_; ++r) {
+        for (int32_t i = 0; i < lumaRowsPerChromaRow; ++i) {
+            const int32_t lumaRow = r * lumaRowsPerChromaRow + i;
+            makeLumaRow(firstRow + lumaRow, componentRows_[0][lumaRow]);
+        }
+        if (colour_) {
+            Converted out{nullptr, componentRows_[1][r], componentRows_[2][r]};
+            makeChromaRow(nextBand_ * 8 + r, out);
+        }
+    }
+    ++nextBand_;
+    return !failed_;
+}

@@ -1,0 +1,115 @@
+// The encoder makes libjpeg's component rows itself (colour conversion,
+// smoothing, downsampling, edge padding) and hands them over as raw data.
+// Its files must be byte for byte the ones libjpeg makes from the same
+// pixels with its own preprocessing.
+#include "jpeg_codec.h"
+#include "jpeg_planes.h"
+#include "picture_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Noise over a gradient, with runs of black and white: every sum and
+// rounding of the smoothing is reached, and the extremes show overflow.
+TestPicture makeDetailedPicture(int width, int height, int channels, unsigned seed)
+{
+    TestPicture picture{width, height, channels, {}};
+    picture.pixels.resize(size_t(width) * height * channels);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * channels; ++x) {
+            const int k = kind(random);
+            const int value = k == 0 ? 0 : k == 1 ? 255 : k < 4 ? byte(random) : (x * 7 + y * 3) % 256;
+            picture.row(y)[x] = uint8_t(value);
+        }
+    return picture;
+}
+
+// libjpeg on its own: rows in, its colour conversion, smoothing and
+// downsampling, the same settings.
+std::vector<uint8_t> libjpegOwnEncode(const TestPicture& picture, const JpegSettings& settings)
+{
+    jpeg_compress_struct compressor;
+    jpeg_error_mgr errors;
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &bytes, &size);
+    compressor.image_width = JDIMENSION(picture.width);
+    compressor.image_height = JDIMENSION(picture.height);
+    compressor.input_components = picture.channels;
+    compressor.in_color_space = picture.channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&compressor);
+    compressor.optimize_coding = settings.optimise ? TRUE : FALSE;
+    compressor.smoothing_factor = settings.smoothing;
+    jpeg_set_quality(&compressor, settings.quality, TRUE);
+    jpeg_start_compress(&compressor, TRUE);
+    while (compressor.next_scanline < compressor.image_height) {
+        auto* row = const_cast<JSAMPROW>(picture.row(int(compressor.next_scanline)));
+        jpeg_write_scanlines(&compressor, &row, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    std::vector<uint8_t> out(bytes, bytes + size);
+    std::free(bytes);
+    return out;
+}
+
+TEST(JpegPlanesTest, FilesAreByteForByteLibjpegsOwn)
+{
+    // Sizes on either side of whole blocks and whole 16-row bands, odd
+    // ones (where libjpeg pads differently with and without smoothing),
+    // single rows and columns.
+    const std::pair<int, int> sizes[] = {{1, 1},   {2, 2},   {1, 9},   {9, 1},   {3, 5},  {8, 8},
+                                         {15, 17}, {16, 16}, {17, 33}, {31, 18}, {64, 47}, {101, 67}};
+    unsigned seed = 1;
+    for (const int channels : {3, 1})
+        for (const int smoothing : {0, 1, 10, 100})
+            for (const auto [quality, optimise] : {std::pair{75, true}, std::pair{97, false}})
+                for (const auto& [width, height] : sizes) {
+                    SCOPED_TRACE(testing::Message() << width << "x" << height << " channels "
+                                                    << channels << " smoothing " << smoothing
+                                                    << " quality " << quality);
+                    const TestPicture picture = makeDetailedPicture(width, height, channels, seed++);
+                    const JpegSettings settings{quality, smoothing, optimise, nullptr};
+                    PictureRows rows(picture);
+                    JpegCodec codec;
+                    ASSERT_TRUE(codec.encode(rows, settings, nullptr));
+                    const std::span<const uint8_t> ours = codec.encoded();
+                    const std::vector<uint8_t> theirs = libjpegOwnEncode(picture, settings);
+                    ASSERT_EQ(std::vector<uint8_t>(ours.begin(), ours.end()), theirs);
+                }
+}
+
+// A source that stops giving rows part of the way down fails the encode
+// instead of giving a file with whatever the buffers held.
+TEST(JpegPlanesTest, ASourceThatFailsFailsTheEncode)
+{
+    class FailingRows final : public RowSource {
+    public:
+        explicit FailingRows(const TestPicture& picture) : picture_(picture) {}
+        int32_t width() const override { return picture_.width; }
+        int32_t height() const override { return picture_.height; }
+        int components() const override { return picture_.channels; }
+        const uint8_t* row(int32_t y) override { return y < 20 ? picture_.row(y) : nullptr; }
+
+    private:
+        const TestPicture& picture_;
+    };
+    for (const int channels : {3, 1}) {
+        const TestPicture picture = makeDetailedPicture(40, 50, channels, 7);
+        FailingRows rows(picture);
+        JpegCodec codec;
+        EXPECT_FALSE(codec.encode(rows, JpegSettings{80, 10, true, nullptr}, nullptr));
+        EXPECT_TRUE(codec.encoded().empty());
+    }
+}
+
+} // namespace
