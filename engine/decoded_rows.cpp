@@ -9,7 +9,7 @@ namespace {
 // Each release unmaps pages under the feet of the other thread, which costs
 // a round of TLB shootdowns; a few large batches keep that cost down.
 constexpr size_t kSmallestReleaseBatch = size_t{1} << 20;
-constexpr size_t kReleasesPerPicture = 8;
+constexpr size_t kReleasesPerPicture = 16;
 // A writer that catches up with the reader sleeps until this many more rows
 // are done: each wake-up costs a pair of context switches, too many to pay
 // per row when the reader is the slower of the two.
