@@ -11,13 +11,14 @@
 #include <thread>
 
 // Encoding is the whole cost of the search: at 24 MP one encode takes about
-// as long as a plain conversion. So the search measures the size curve on a
-// sample of the picture (one strip of rows in kSampleEvery, costing as
-// much less), and encodes the whole picture only at the two qualities the
-// sample puts on either side of the target, both at once on two threads.
-// Their true sizes correct the sample's scale, and in the rare case that
-// the answer lies outside them the next pair comes from the corrected
-// sample.
+// as long as a plain conversion. So the picture is held as libjpeg's DCT
+// takes it (colour converted, smoothed, downsampled: that work is done
+// once), the search measures the size curve on a sample of it (one band of
+// blocks in kSampleEvery, costing as much less), and encodes the whole
+// picture only at the two qualities the sample puts on either side of the
+// target, both at once on two threads. Their true sizes correct the
+// sample's scale, and in the rare case that the answer lies outside them
+// the next pair comes from the corrected sample.
 
 namespace {
 
