@@ -19,9 +19,12 @@ constexpr int32_t fix(double x)
 constexpr int32_t kHalf = 1 << 15;
 constexpr int32_t kChromaOffset = (128 << 16) + kHalf - 1;
 
-#define VELMORA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// Everything a band is made with is inlined into two copies of the band
+// maker, one for the baseline processor and one for AVX2 (see nextBand),
+// and vectorised by the compiler in each.
+#define VELMORA_KERNEL inline __attribute__((always_inline))
 
-VELMORA_VECTOR_CLONES
+VELMORA_KERNEL
 void rgbToYcc(const uint8_t* __restrict rgb, int32_t width, uint8_t* __restrict luma,
               uint8_t* __restrict blue, uint8_t* __restrict red)
 {
@@ -41,7 +44,7 @@ void rgbToYcc(const uint8_t* __restrict rgb, int32_t width, uint8_t* __restrict 
 // libjpeg's fullsize_smooth_downsample: each sample becomes (1 - 8 SF) of
 // itself plus SF of each of its eight neighbours, SF = smoothing / 1024,
 // in 16 fraction bits. Reads one sample either side of [0, width).
-VELMORA_VECTOR_CLONES
+VELMORA_KERNEL
 void smoothFull(const uint8_t* __restrict above, const uint8_t* __restrict row,
                 const uint8_t* __restrict below, int32_t width, int smoothing,
                 uint8_t* __restrict out)
@@ -60,7 +63,7 @@ void smoothFull(const uint8_t* __restrict above, const uint8_t* __restrict row,
 // formed at once from the four, their eight edge neighbours (counting
 // twice) and their four corner neighbours. Reads one sample either side of
 // [0, 2 width).
-VELMORA_VECTOR_CLONES
+VELMORA_KERNEL
 void smoothHalve(const uint8_t* __restrict above, const uint8_t* __restrict top,
                  const uint8_t* __restrict bottom, const uint8_t* __restrict below,
                  int32_t width, int smoothing, uint8_t* __restrict out)
@@ -80,7 +83,7 @@ void smoothHalve(const uint8_t* __restrict above, const uint8_t* __restrict top,
 
 // libjpeg's h2v2_downsample: the mean of four, rounding halves down and up
 // in turn so that there is no bias.
-VELMORA_VECTOR_CLONES
+VELMORA_KERNEL
 void halve(const uint8_t* __restrict top, const uint8_t* __restrict bottom, int32_t width,
            uint8_t* __restrict out)
 {
@@ -117,7 +120,7 @@ JpegPlanes::JpegPlanes(RowSource& source, int smoothing)
     }
 }
 
-bool JpegPlanes::convertedRow(int32_t y, Converted& row)
+VELMORA_KERNEL bool JpegPlanes::convertedRow(int32_t y, Converted& row)
 {
     if (failed_)
         return false;
@@ -146,7 +149,7 @@ bool JpegPlanes::convertedRow(int32_t y, Converted& row)
     return true;
 }
 
-void JpegPlanes::makeLumaRow(int32_t y, uint8_t* out)
+VELMORA_KERNEL void JpegPlanes::makeLumaRow(int32_t y, uint8_t* out)
 {
     Converted above{}, row{}, below{};
     if (!convertedRow(y - 1, above) || !convertedRow(y, row) || !convertedRow(y + 1, below))
@@ -160,7 +163,7 @@ void JpegPlanes::makeLumaRow(int32_t y, uint8_t* out)
 // With smoothing, libjpeg pads the picture below with copies of its last
 // row and downsamples those too; without, it copies the last downsampled
 // row instead, which for an odd number of rows is not the same thing.
-void JpegPlanes::makeChromaRow(int32_t chromaRow, Converted& out)
+VELMORA_KERNEL void JpegPlanes::makeChromaRow(int32_t chromaRow, Converted& out)
 {
     if (smoothing_ == 0)
         chromaRow = std::min(chromaRow, (layout().height - 1) / 2);
@@ -178,10 +181,29 @@ void JpegPlanes::makeChromaRow(int32_t chromaRow, Converted& out)
     }
 }
 
+// A plain test and two copies rather than the compiler's target_clones:
+// those are resolved through ifuncs while the program is being relocated,
+// before a sanitizer's runtime is ready.
 bool JpegPlanes::nextBand()
 {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
     if (failed_ || nextBand_ >= layout().bands())
         return false;
+    if (avx2)
+        makeBandWithAvx2();
+    else
+        makeBand();
+    ++nextBand_;
+    return !failed_;
+}
+
+__attribute__((target("avx2"))) void JpegPlanes::makeBandWithAvx2()
+{
+    makeBand();
+}
+
+VELMORA_KERNEL void JpegPlanes::makeBand()
+{
     // Row by row (and chroma row by chroma row), so that few rows need to
     // be kept converted.
     const int32_t firstRow = nextBand_ * layout().bandRows();
@@ -196,6 +218,4 @@ bool JpegPlanes::nextBand()
             makeChromaRow(nextBand_ * 8 + r, out);
         }
     }
-    ++nextBand_;
-    return !failed_;
 }
