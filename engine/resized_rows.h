@@ -20,8 +20,9 @@ struct PictureSize {
 PictureSize fitInside(PictureSize picture, int32_t maxWidth, int32_t maxHeight);
 
 // The rows of `source` resized to `size` (no larger than the source) with a
-// Catmull-Rom filter. Holds a band of source rows and a band of output rows,
-// never the whole picture.
+// Catmull-Rom filter, after a box average by a whole factor where the
+// picture shrinks by 4 or more. Holds a band of source rows and a band of
+// output rows, never the whole picture.
 class ResizedRows final : public RowSource {
 public:
     ResizedRows(RowSource& source, PictureSize size);
@@ -32,11 +33,17 @@ public:
     const uint8_t* row(int32_t y) override;
 
 private:
+    // The filter's input: the source, or the source box-averaged.
+    int32_t inputWidth() const;
+    int32_t inputHeight() const;
     bool takeSourceRows(int32_t first, int32_t end);
+    bool boxAverageRow(int32_t y, uint8_t* out);
     bool resizeBand(int32_t firstRow);
 
     RowSource& source_;
     PictureSize size_;
+    int32_t boxSide_;
+    std::vector<uint32_t> boxSums_;
     float verticalScale_;
     float horizontalScale_;
     int32_t sourceMargin_;

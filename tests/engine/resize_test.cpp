@@ -117,6 +117,8 @@ TEST(ResizedRowsTest, ShrinksLikeAnAreaAverageOnSmoothPictures)
         {1000, 700, 3, 300, 210}, // a fraction, four bands of output
         {500, 900, 1, 333, 600},  // gray, less than a factor of 2
         {700, 30, 3, 70, 3},      // fewer rows than a band
+        {1003, 701, 3, 100, 70},  // averaged over boxes first, the last ones cut short
+        {1200, 800, 1, 150, 100}, // gray, averaged over boxes first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " -> " << c.outWidth << "x" << c.outHeight);
