@@ -125,28 +125,37 @@ VELMORA_KERNEL bool JpegPlanes::convertedRow(int32_t y, Converted& row)
     if (failed_)
         return false;
     y = std::clamp(y, int32_t{0}, layout().height - 1);
-    const size_t componentRing = stride_ * kRingRows;
     while (nextToConvert_ <= y) {
         const uint8_t* pixels = source_.row(nextToConvert_);
         if (pixels == nullptr) {
             failed_ = true;
             return false;
         }
-        uint8_t* luma = converted_.data() + stride_ * static_cast<size_t>(nextToConvert_ % kRingRows);
-        uint8_t* rows[3] = {luma, luma + componentRing, luma + 2 * componentRing};
+        const Converted converted = ringRow(nextToConvert_);
         if (colour_)
-            rgbToYcc(pixels, layout().width, rows[0] + 1, rows[1] + 1, rows[2] + 1);
+            rgbToYcc(pixels, layout().width, converted.luma, converted.blue, converted.red);
         else
-            std::memcpy(luma + 1, pixels, static_cast<size_t>(layout().width));
-        for (int c = 0; c < layout().components; ++c) {
-            rows[c][0] = rows[c][1];
-            std::memset(rows[c] + 1 + layout().width, rows[c][layout().width], stride_ - 1 - static_cast<size_t>(layout().width));
+            std::memcpy(converted.luma, pixels, static_cast<size_t>(layout().width));
+        const auto width = static_cast<size_t>(layout().width);
+        for (uint8_t* samples : {converted.luma, converted.blue, converted.red}) {
+            if (samples == nullptr)
+                continue;
+            samples[-1] = samples[0];
+            std::memset(samples + width, samples[width - 1], stride_ - 1 - width);
         }
         ++nextToConvert_;
     }
-    uint8_t* luma = converted_.data() + stride_ * static_cast<size_t>(y % kRingRows) + 1;
-    row = {luma, luma + componentRing, luma + 2 * componentRing};
+    row = ringRow(y);
     return true;
+}
+
+JpegPlanes::Converted JpegPlanes::ringRow(int32_t y)
+{
+    const size_t componentRing = stride_ * kRingRows;
+    uint8_t* luma = converted_.data() + stride_ * static_cast<size_t>(y % kRingRows) + 1;
+    if (!colour_)
+        return {luma, nullptr, nullptr};
+    return {luma, luma + componentRing, luma + 2 * componentRing};
 }
 
 VELMORA_KERNEL void JpegPlanes::makeLumaRow(int32_t y, uint8_t* out)

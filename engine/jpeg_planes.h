@@ -81,6 +81,8 @@ private:
     // Converted picture row y, where rows above and below the picture are
     // its first and last; converts the rows up to it that are not yet.
     bool convertedRow(int32_t y, Converted& row);
+    // Where converted row y is kept, past its left padding.
+    Converted ringRow(int32_t y);
     void makeBand();
     void makeBandWithAvx2();
     void makeLumaRow(int32_t y, uint8_t* out);
