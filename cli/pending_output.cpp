@@ -134,7 +134,7 @@ bool PendingOutput::commit(bool replaceExisting, std::string& error)
 int PendingOutput::takeHiddenName(const std::function<bool(const std::string&)>& make)
 {
     const fs::path finalPath(final_);
-    const std::string stem = "." + shortenedName(finalPath.filename().string()) + ".";
+    const std::string stem = '.' + shortenedName(finalPath.filename().string()) + '.';
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate =
             (finalPath.parent_path() / (stem + randomSuffix() + ".part")).string();

@@ -334,7 +334,7 @@ std::string BmpReader::variantName() const
     const int blue = std::popcount(masks_[2]);
     std::string name = depth;
     if (bitCount_ != 32 || red != 8 || green != 8 || blue != 8)
-        name += " " + std::to_string(red) + "-" + std::to_string(green) + "-" + std::to_string(blue);
+        name += ' ' + std::to_string(red) + "-" + std::to_string(green) + "-" + std::to_string(blue);
     return masks_[3] != 0 ? name + " with alpha" : name;
 }
 

@@ -135,7 +135,7 @@ bool HeifReader::readHeader()
     const int bits = heif().heif_image_handle_get_luma_bits_per_pixel(handle_);
     facts_.variant = av1 ? "AVIF" : "HEIC";
     if (bits > 8)
-        facts_.variant += " " + std::to_string(bits) + "-bit";
+        facts_.variant += ' ' + std::to_string(bits) + "-bit";
     if (facts_.alpha)
         facts_.variant += " with alpha";
     return readColourProfile();
