@@ -205,36 +205,6 @@ TEST_F(JpegCodecTest, ReaderAcceptsBaselineProgressiveAndTruncatedFiles)
     }
 }
 
-// The same settings through libjpeg alone, into memory.
-std::vector<uint8_t> encodeWithLibjpeg(const PixelImage& image, int quality, int smoothing)
-{
-    jpeg_error_mgr errors;
-    jpeg_compress_struct compressor;
-    compressor.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compressor);
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compressor, &bytes, &size);
-    compressor.image_width = static_cast<JDIMENSION>(image.width());
-    compressor.image_height = static_cast<JDIMENSION>(image.height());
-    compressor.input_components = 3;
-    compressor.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compressor);
-    jpeg_set_quality(&compressor, quality, TRUE);
-    compressor.smoothing_factor = smoothing;
-    compressor.optimize_coding = TRUE;
-    jpeg_start_compress(&compressor, TRUE);
-    while (compressor.next_scanline < compressor.image_height) {
-        JSAMPROW row = image.row(static_cast<int32_t>(compressor.next_scanline));
-        jpeg_write_scanlines(&compressor, &row, 1);
-    }
-    jpeg_finish_compress(&compressor);
-    jpeg_destroy_compress(&compressor);
-    std::vector<uint8_t> encoded(bytes, bytes + size);
-    std::free(bytes);
-    return encoded;
-}
-
 // Large enough (5 MiB of luma coefficients) that libjpeg's whole-picture
 // arrays go on huge pages, in the progressive reader and in the writer with
 // optimised tables: nothing libjpeg computes may change.
@@ -252,7 +222,8 @@ TEST_F(JpegCodecTest, LargePicturesCodeAsLibjpegAloneDoes)
     const std::string written = temp_.file("written.jpg");
     JpegCodec writer;
     ASSERT_EQ(writer.write(written.c_str(), image, 70, 1, 1, 10, nullptr), 1);
-    EXPECT_EQ(readFileBytes(written), encodeWithLibjpeg(image, 70, 10));
+    EXPECT_EQ(readFileBytes(written),
+              encodeJpegFixture(asPicture(image), {.quality = 70, .smoothing = 10, .optimise = true}));
 }
 
 TEST_F(JpegCodecTest, ReaderRefusesWhatItCannotRead)

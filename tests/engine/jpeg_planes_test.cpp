@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -31,37 +30,6 @@ TestPicture makeDetailedPicture(int width, int height, int channels, unsigned se
     return picture;
 }
 
-// libjpeg on its own: rows in, its colour conversion, smoothing and
-// downsampling, the same settings.
-std::vector<uint8_t> libjpegOwnEncode(const TestPicture& picture, const JpegSettings& settings)
-{
-    jpeg_compress_struct compressor;
-    jpeg_error_mgr errors;
-    compressor.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compressor);
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compressor, &bytes, &size);
-    compressor.image_width = JDIMENSION(picture.width);
-    compressor.image_height = JDIMENSION(picture.height);
-    compressor.input_components = picture.channels;
-    compressor.in_color_space = picture.channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&compressor);
-    compressor.optimize_coding = settings.optimise ? TRUE : FALSE;
-    compressor.smoothing_factor = settings.smoothing;
-    jpeg_set_quality(&compressor, settings.quality, TRUE);
-    jpeg_start_compress(&compressor, TRUE);
-    while (compressor.next_scanline < compressor.image_height) {
-        auto* row = const_cast<JSAMPROW>(picture.row(int(compressor.next_scanline)));
-        jpeg_write_scanlines(&compressor, &row, 1);
-    }
-    jpeg_finish_compress(&compressor);
-    jpeg_destroy_compress(&compressor);
-    std::vector<uint8_t> out(bytes, bytes + size);
-    std::free(bytes);
-    return out;
-}
-
 TEST(JpegPlanesTest, FilesAreByteForByteLibjpegsOwn)
 {
     // Sizes on either side of whole blocks and whole 16-row bands, odd
@@ -72,7 +40,7 @@ TEST(JpegPlanesTest, FilesAreByteForByteLibjpegsOwn)
     unsigned seed = 1;
     for (const int channels : {3, 1})
         for (const int smoothing : {0, 1, 10, 100})
-            for (const auto [quality, optimise] : {std::pair{75, true}, std::pair{97, false}})
+            for (const auto& [quality, optimise] : {std::pair{75, true}, std::pair{97, false}})
                 for (const auto& [width, height] : sizes) {
                     SCOPED_TRACE(testing::Message() << width << "x" << height << " channels "
                                                     << channels << " smoothing " << smoothing
@@ -83,7 +51,10 @@ TEST(JpegPlanesTest, FilesAreByteForByteLibjpegsOwn)
                     JpegCodec codec;
                     ASSERT_TRUE(codec.encode(rows, settings, nullptr));
                     const std::span<const uint8_t> ours = codec.encoded();
-                    const std::vector<uint8_t> theirs = libjpegOwnEncode(picture, settings);
+                    // libjpeg on its own: its colour conversion, smoothing
+                    // and downsampling.
+                    const std::vector<uint8_t> theirs = encodeJpegFixture(
+                        picture, {.quality = quality, .smoothing = smoothing, .optimise = optimise});
                     ASSERT_EQ(std::vector<uint8_t>(ours.begin(), ours.end()), theirs);
                 }
 }

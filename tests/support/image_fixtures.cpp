@@ -94,16 +94,15 @@ void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
-void writeJpegFixture(const std::string& path, const TestPicture& picture,
-                      const JpegFixtureOptions& options)
+std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture, const JpegFixtureOptions& options)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
     jpeg_compress_struct compressor;
     jpeg_error_mgr error;
     compressor.err = jpeg_std_error(&error);
     jpeg_create_compress(&compressor);
-    jpeg_stdio_dest(&compressor, file);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &bytes, &size);
     compressor.image_width = static_cast<JDIMENSION>(picture.width);
     compressor.image_height = static_cast<JDIMENSION>(picture.height);
     compressor.input_components = picture.channels;
@@ -113,6 +112,8 @@ void writeJpegFixture(const std::string& path, const TestPicture& picture,
     if (options.ycck)
         jpeg_set_colorspace(&compressor, JCS_YCCK);
     jpeg_set_quality(&compressor, options.quality, TRUE);
+    compressor.smoothing_factor = options.smoothing;
+    compressor.optimize_coding = options.optimise ? TRUE : FALSE;
     if (options.progressive)
         jpeg_simple_progression(&compressor);
     jpeg_start_compress(&compressor, TRUE);
@@ -130,7 +131,15 @@ void writeJpegFixture(const std::string& path, const TestPicture& picture,
     }
     jpeg_finish_compress(&compressor);
     jpeg_destroy_compress(&compressor);
-    std::fclose(file);
+    std::vector<uint8_t> encoded(bytes, bytes + size);
+    std::free(bytes);
+    return encoded;
+}
+
+void writeJpegFixture(const std::string& path, const TestPicture& picture,
+                      const JpegFixtureOptions& options)
+{
+    writeFileBytes(path, encodeJpegFixture(picture, options));
 }
 
 TestPicture decodeJpegFixture(const std::string& path)

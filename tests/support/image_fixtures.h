@@ -34,8 +34,13 @@ struct JpegFixtureOptions {
     bool ycck = false; // the same, stored as YCCK
     std::vector<uint8_t> exif{};       // a TIFF structure, written as an Exif APP1 block
     std::vector<uint8_t> iccProfile{}; // written in APP2 blocks
+    int smoothing = 0;                 // libjpeg's own smoothing
+    bool optimise = false;             // Huffman tables fitted to the picture
 };
-// Writes `picture` (1, 3 or 4 channels) as a JPEG file through libjpeg.
+// `picture` (1, 3 or 4 channels) as a JPEG file made by libjpeg alone.
+std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture,
+                                       const JpegFixtureOptions& options = {});
+// The same, written to `path`.
 void writeJpegFixture(const std::string& path, const TestPicture& picture,
                       const JpegFixtureOptions& options = {});
 // Decodes a JPEG file through libjpeg; an empty picture when it cannot.
