@@ -83,6 +83,14 @@ struct OptionsRelease {
     void operator()(heif_decoding_options* options) const { heif().heif_decoding_options_free(options); }
 };
 
+// libheif ends some of its messages with a line break.
+std::string messageOf(const heif_error& error)
+{
+    std::string message = error.message != nullptr ? error.message : "";
+    message.erase(message.find_last_not_of(" \n") + 1);
+    return message;
+}
+
 bool everyPixelGray(const uint8_t* pixels, int stride, uint32_t width, uint32_t height)
 {
     for (uint32_t y = 0; y < height; ++y) {
@@ -121,9 +129,22 @@ bool HeifReader::readHeader()
     if (error.code == heif_error_Ok)
         error = heif().heif_context_get_primary_image_handle(context_, &handle_);
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
-        return refuseVariant(error.message);
+        return refuseVariant(messageOf(error));
     if (error.code != heif_error_Ok)
-        return failDamaged(error.message);
+        return failDamaged(messageOf(error));
+
+    // libheif sizes the canvas of a grid (the picture's, or its alpha
+    // plane's) by the grid's own header, which nothing ties to the size the
+    // file declares: a kilobyte of it had libheif clear 4 GB for 14 s
+    // before the tiles failed. Its limit on a side (checked as "at least",
+    // on grids and on every coded picture) becomes the longer declared side
+    // plus what a coded picture may overhang it (HEVC codes whole blocks of
+    // up to 64 pixels), and never less than any tile of a small picture.
+    constexpr int kLargestBlock = 64;
+    constexpr int kLargestTile = 4096;
+    const int declaredSide = std::max(heif().heif_image_handle_get_ispe_width(handle_),
+                                      heif().heif_image_handle_get_ispe_height(handle_));
+    heif().heif_context_set_maximum_image_size_limit(context_, std::max(declaredSide, kLargestTile) + kLargestBlock);
 
     // Width and height as decoded: after rotation and cropping.
     width_ = static_cast<uint32_t>(std::max(heif().heif_image_handle_get_width(handle_), 0));
@@ -166,7 +187,7 @@ bool HeifReader::readPixels()
                           options.get());
     const std::unique_ptr<heif_image, ImageRelease> decoded(decodedImage);
     if (error.code != heif_error_Ok)
-        return failDamaged(error.message);
+        return failDamaged(messageOf(error));
     int stride = 0;
     const uint8_t* pixels = heif().heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
     if (pixels == nullptr || heif().heif_image_get_width(decoded.get(), heif_channel_interleaved) != static_cast<int>(width_) ||

@@ -1,5 +1,7 @@
 // Inputs the fuzz targets (fuzz/) stopped on, one table row each: the
-// bytes of the file and what the reader chain must answer for it.
+// bytes of the file (in the table, or in fuzz_inputs/ when they are many)
+// and what the reader chain must answer for it. Each of them once made a
+// library take gigabytes, so the answer must also come without that.
 #include "reader_chain.h"
 #include "velmora/convert.h"
 #include "image_fixtures.h"
@@ -10,7 +12,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -20,6 +25,24 @@ struct FuzzFinding {
     std::vector<uint8_t> bytes;
     int loadResult;
 };
+
+std::vector<uint8_t> inputFile(const std::string& name)
+{
+    std::ifstream file(std::string(VELMORA_FUZZ_INPUTS) + "/" + name, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Far below what any finding took, far above what refusing one costs.
+constexpr long kMostGrowthKiB = 256 * 1024;
 
 const FuzzFinding kFindings[] = {
     // A little-endian TIFF of 6 x 65009 pixels, PackBits, claiming 5376
@@ -42,6 +65,10 @@ const FuzzFinding kFindings[] = {
             0x00,
         },
         kSourceUnreadable},
+    // A 16 x 12 HEIC whose alpha plane is a grid declaring a canvas of
+    // 24681 x 27759: libheif cleared 4 GB for it before its tile failed.
+    {"HEIC with an alpha grid far larger than the picture",
+        inputFile("heif_alpha_grid_larger_than_picture.heic"), kSourceUnreadable},
 };
 
 class FuzzRegressionTest : public TempFolderTest {};
@@ -53,7 +80,9 @@ TEST_F(FuzzRegressionTest, EveryFindingLoadsToItsResultAndLeavesNoFiles)
         const std::string path = temp_.file("input");
         writeFileBytes(path, finding.bytes);
         PixelImage image;
+        const long peakBefore = peakResidentKiB();
         EXPECT_EQ(loadImageFile(path.c_str(), image), finding.loadResult);
+        EXPECT_LT(peakResidentKiB() - peakBefore, kMostGrowthKiB);
         image.release();
         std::remove(path.c_str());
         EXPECT_TRUE(temp_.entries().empty());

@@ -160,15 +160,20 @@ TEST_F(LibraryReadersTest, EveryKindDecodesCloseToThePictureItWasMadeFromAndConv
     const TestPicture indices = makeIndexPicture(64, 48);
     const TestPicture holed = makeIndexPicture(64, 48, 0);
     const TestPicture small = makeIndexPicture(30, 20);
+    // HEVC codes whole 8x8 blocks and crops; libheif's size limit must not
+    // take the coded size for the picture's.
+    const TestPicture odd = makeGradientPicture(61, 45, 3);
     const double exact = INFINITY;
 
     const FormatCase cases[] = {
         {"HEIC", makeHeif(rgb), rgb, 30, "HEIF", "HEIC", false},
         {"HEIC 10-bit", makeHeif(rgb, {.bitDepth = 10}), rgb, 30, "HEIF", "HEIC 10-bit", false},
+        {"HEIC of an odd size", makeHeif(odd), odd, 30, "HEIF", "HEIC", false},
         {"HEIC with alpha", makeHeif(rgba), overWhite(rgba), 25, "HEIF", "HEIC with alpha", true},
         {"AVIF", makeHeif(rgb, {.codec = HeifCodec::av1}), rgb, 30, "HEIF", "AVIF", false},
         {"AVIF with alpha", makeHeif(rgba, {.codec = HeifCodec::av1}), overWhite(rgba), 25, "HEIF",
          "AVIF with alpha", true},
+        {"AVIF of an odd size", makeHeif(odd, {.codec = HeifCodec::av1}), odd, 30, "HEIF", "AVIF", false},
         {"WebP lossy", makeWebp(rgb), rgb, 30, "WebP", "lossy", false},
         {"WebP lossy with alpha", makeWebp(rgba), overWhite(rgba), 28, "WebP", "lossy with alpha", true},
         {"WebP lossless", makeWebp(rgb, {.lossless = true}), rgb, exact, "WebP", "lossless", false},
