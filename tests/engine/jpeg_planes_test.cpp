@@ -63,20 +63,9 @@ TEST(JpegPlanesTest, FilesAreByteForByteLibjpegsOwn)
 // instead of giving a file with whatever the buffers held.
 TEST(JpegPlanesTest, ASourceThatFailsFailsTheEncode)
 {
-    class FailingRows final : public RowSource {
-    public:
-        explicit FailingRows(const TestPicture& picture) : picture_(picture) {}
-        int32_t width() const override { return picture_.width; }
-        int32_t height() const override { return picture_.height; }
-        int components() const override { return picture_.channels; }
-        const uint8_t* row(int32_t y) override { return y < 20 ? picture_.row(y) : nullptr; }
-
-    private:
-        const TestPicture& picture_;
-    };
     for (const int channels : {3, 1}) {
         const TestPicture picture = makeDetailedPicture(40, 50, channels, 7);
-        FailingRows rows(picture);
+        PictureRows rows(picture, 20);
         JpegCodec codec;
         EXPECT_FALSE(codec.encode(rows, JpegSettings{80, 10, true, nullptr}, nullptr));
         EXPECT_TRUE(codec.encoded().empty());
