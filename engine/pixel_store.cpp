@@ -30,6 +30,25 @@ int createExclusiveFile(const char* prefix, std::string& path)
     }
 }
 
+// A file in the temporary folder that never has a name: however the process
+// ends, even killed between two instructions, there is nothing to leave
+// behind. Where the folder's file system cannot make one (EOPNOTSUPP, as on
+// NFS or FAT; EISDIR from kernels that predate the flag), the file gets the
+// numbered name and loses it at once, which leaves a killed process an
+// instant in which the name still exists.
+int createNamelessFile(const char* prefix)
+{
+    const std::string folder = FileUtil::temporaryFolder();
+    const int file = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
+        return file;
+    std::string path;
+    const int named = createExclusiveFile(prefix, path);
+    if (named >= 0)
+        unlink(path.c_str());
+    return named;
+}
+
 } // namespace
 
 PixelStore::~PixelStore()
@@ -43,14 +62,9 @@ bool PixelStore::create(size_t size, const char* prefix)
     if (size == 0 || size > UINT32_MAX || prefix == nullptr || *prefix == '\0')
         return false;
 
-    std::string path;
-    file_ = createExclusiveFile(prefix, path);
+    file_ = createNamelessFile(prefix);
     if (file_ < 0)
         return false;
-    // The descriptor keeps the file alive, and the mapping will; its name
-    // would only be something a killed process leaves behind. Removed before
-    // the reservation below, which can take a while for a large block.
-    unlink(path.c_str());
     // Reserve the blocks now: a full disk then fails here instead of raising
     // SIGBUS later when a mapped page is first written.
     if (posix_fallocate(file_, 0, static_cast<off_t>(size)) != 0) {

@@ -1,8 +1,9 @@
-// A zero-filled block of memory backed by its own temporary file
-// (<tmp>/<prefix><n>.tmp), so that large pictures live in the page cache and
-// on disk rather than on the heap. The file's name is removed as soon as it
-// is created: the file lives on only as long as the block, and a process
-// that is killed leaves nothing behind.
+// A zero-filled block of memory backed by its own temporary file, so that
+// large pictures live in the page cache and on disk rather than on the heap.
+// The file is made without a name in the temporary folder (or, where its file
+// system cannot, as <tmp>/<prefix><n>.tmp, named only until it is open): it
+// lives on only as long as the block, and a process that is killed leaves
+// nothing behind.
 #pragma once
 
 #include <cstddef>
@@ -40,5 +41,5 @@ private:
     size_t released_ = 0;
 };
 
-// The prefix every store of the engine uses.
+// The prefix every store of the engine uses where its file needs a name.
 inline constexpr const char* kPixelStorePrefix = "QUANDREL";

@@ -42,18 +42,19 @@ protected:
     }
 
     // Waits until the program is in the middle of a conversion: an output
-    // is open in `outputFolder` and the engine has its pixel store (whose
-    // name is gone, as it is all but the first instant).
+    // is open in `outputFolder` and the engine has its pixel store (a file
+    // without a name in the temporary folder).
     bool waitUntilConverting(StartedProgram& program, const std::string& outputFolder) const
     {
         while (program.running()) {
             const auto targets = openFiles(program.pid());
-            const auto opened = [&](const std::string& start, const std::string& end) {
+            // `folder` ends in '/'.
+            const auto opened = [&](const std::string& folder, const std::string& end) {
                 return std::any_of(targets.begin(), targets.end(), [&](const std::string& target) {
-                    return target.starts_with(start) && target.ends_with(end);
+                    return fs::path(target).parent_path().string() + "/" == folder && target.ends_with(end);
                 });
             };
-            if (opened(at(outputFolder) + "/", "") && opened(temp_.file("QUANDREL"), ".tmp (deleted)"))
+            if (opened(at(outputFolder) + "/", "") && opened(temp_.path(), " (deleted)"))
                 return true;
             std::this_thread::sleep_for(1ms);
         }

@@ -74,7 +74,7 @@ TEST_F(PixelImageTest, AllocationShapesFollowTheDepth)
 }
 
 // The store's file as the kernel names the mapping that holds `address`:
-// "<folder>/QUANDREL<n>.tmp (deleted)" once its name is gone.
+// "<folder>/#<inode> (deleted)" for a file that never had a name.
 std::string mappedFileOf(const void* address)
 {
     std::ifstream maps("/proc/self/maps");
@@ -105,17 +105,20 @@ struct stat storeFileStatus(const PixelImage& image)
     return status;
 }
 
-// The name exists only just after the exclusive creation, so numbers are
-// reused and a killed process leaves nothing in the folder.
-TEST_F(PixelImageTest, TheStoreFileHasNoNameOnceCreated)
+// The file is in the temporary folder without ever having a name there, so
+// two stores never share one and a killed process leaves nothing behind.
+TEST_F(PixelImageTest, TheStoreFileHasNoName)
 {
     PixelImage first, second;
     ASSERT_TRUE(first.allocate(2, 2, 24, 0));
     ASSERT_TRUE(second.allocate(2, 2, 24, 0));
     EXPECT_TRUE(temp_.entries().empty());
-    EXPECT_EQ(mappedFileOf(first.pixels()), temp_.file("QUANDREL0.tmp (deleted)"));
-    EXPECT_EQ(mappedFileOf(second.pixels()), temp_.file("QUANDREL0.tmp (deleted)"));
-    EXPECT_EQ(storeFileStatus(first).st_nlink, 0u);
+    for (const PixelImage* image : {&first, &second}) {
+        const std::string mapped = mappedFileOf(image->pixels());
+        EXPECT_TRUE(mapped.starts_with(temp_.path()) && mapped.ends_with(" (deleted)")) << mapped;
+        EXPECT_EQ(storeFileStatus(*image).st_nlink, 0u);
+    }
+    EXPECT_NE(storeFileStatus(first).st_ino, storeFileStatus(second).st_ino);
     first.release();
     EXPECT_TRUE(temp_.entries().empty());
 }
@@ -136,13 +139,15 @@ TEST_F(PixelImageTest, AKilledProcessLeavesNoStoreFile)
     EXPECT_TRUE(temp_.entries().empty());
 }
 
-TEST_F(PixelImageTest, TakenNamesAndPlantedLinksAreSkipped)
+// Links planted in a shared temporary folder under the names a store could
+// take are neither followed nor touched.
+TEST_F(PixelImageTest, PlantedLinksAreNotFollowed)
 {
     for (int n = 0; n < 5; ++n)
         std::filesystem::create_symlink(temp_.file("victim"), temp_.file("QUANDREL" + std::to_string(n) + ".tmp"));
     PixelImage image;
     ASSERT_TRUE(image.allocate(2, 2, 24, 0));
-    EXPECT_EQ(mappedFileOf(image.pixels()), temp_.file("QUANDREL5.tmp (deleted)"));
+    EXPECT_TRUE(mappedFileOf(image.pixels()).starts_with(temp_.path()));
     EXPECT_FALSE(std::filesystem::exists(temp_.file("victim")));
     EXPECT_EQ(temp_.pixelStoreFiles().size(), 5u); // the planted links, untouched
     image.release();
