@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,4 +79,17 @@ bool FileUtil::makeTempFileName(const char* prefix, const char* folder, std::str
         }
     }
     return false;
+}
+
+int FileUtil::createTempFile(const char* prefix, std::string& name)
+{
+    int32_t number = 0;
+    for (;;) {
+        if (!makeTempFileName(prefix, nullptr, name, number))
+            return -1;
+        const int file = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file >= 0 || errno != EEXIST || number == kLastTempNumber)
+            return file;
+        ++number;
+    }
 }

@@ -12,24 +12,6 @@
 
 namespace {
 
-// Creates the file under the first free number. O_EXCL makes picking the
-// number and creating the file one step across threads and processes, and
-// O_NOFOLLOW keeps a link planted in a shared folder from being followed.
-int createExclusiveFile(const char* prefix, std::string& path)
-{
-    int32_t number = 0;
-    for (;;) {
-        if (!FileUtil::makeTempFileName(prefix, nullptr, path, number))
-            return -1;
-        const int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file >= 0)
-            return file;
-        if (errno != EEXIST || number == INT32_MAX)
-            return -1;
-        ++number;
-    }
-}
-
 // A file in the temporary folder that never has a name: however the process
 // ends, even killed between two instructions, there is nothing to leave
 // behind. Where the folder's file system cannot make one (EOPNOTSUPP, as on
@@ -43,7 +25,7 @@ int createNamelessFile(const char* prefix)
     if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
         return file;
     std::string path;
-    const int named = createExclusiveFile(prefix, path);
+    const int named = FileUtil::createTempFile(prefix, path);
     if (named >= 0)
         unlink(path.c_str());
     return named;

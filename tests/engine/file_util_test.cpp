@@ -6,6 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -85,6 +90,41 @@ TEST_F(FileUtilTest, MakeTempFileNameTakesTheFirstFreeNumber)
     EXPECT_FALSE(FileUtil::makeTempFileName("X", temp_.file("missing").c_str(), name, number));
     for (int n = 0; n < 5; ++n)
         std::filesystem::remove(temp_.file("PFX" + std::to_string(n) + ".tmp"));
+}
+
+// The named route of the pixel store, for file systems that cannot make a
+// file without a name: taken names and planted links are skipped, and
+// threads creating at once each get a file of their own.
+TEST_F(FileUtilTest, CreateTempFileTakesAFreeNameOnceAndFollowsNoLink)
+{
+    writeFileBytes(temp_.file("PFX0.tmp"), {'o', 'l', 'd'});
+    std::filesystem::create_symlink(temp_.file("victim"), temp_.file("PFX1.tmp"));
+    constexpr int kThreads = 8;
+    std::vector<std::string> names(kThreads);
+    std::vector<int> files(kThreads, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { files[t] = FileUtil::createTempFile("PFX", names[t]); });
+    for (auto& thread : threads)
+        thread.join();
+    std::set<std::string> created;
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_GE(files[t], 0) << names[t];
+        struct stat status{};
+        ASSERT_EQ(fstat(files[t], &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        EXPECT_EQ(status.st_size, 0);
+        close(files[t]);
+        created.insert(names[t]);
+    }
+    std::set<std::string> expected;
+    for (int n = 2; n < 2 + kThreads; ++n)
+        expected.insert(temp_.file("PFX" + std::to_string(n) + ".tmp"));
+    EXPECT_EQ(created, expected);
+    EXPECT_FALSE(std::filesystem::exists(temp_.file("victim")));
+    EXPECT_EQ(readFileBytes(temp_.file("PFX0.tmp")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    for (const auto& path : std::filesystem::directory_iterator(temp_.path()))
+        std::filesystem::remove(path);
 }
 
 } // namespace

@@ -24,4 +24,10 @@ public:
     // directory or every number up to the bound is taken.
     static bool makeTempFileName(const char* prefix, const char* folder, std::string& name,
                                  int32_t& number);
+    // Creates the first free such name (the temporary folder's, prefix, n
+    // from 0), mode 0600, and returns its descriptor, open for reading and
+    // writing and closed on exec; -1 with errno on failure. Picking the
+    // number and creating the file are one step across threads and
+    // processes, and a link planted at a name is skipped, never followed.
+    static int createTempFile(const char* prefix, std::string& name);
 };
