@@ -15,14 +15,14 @@ namespace {
 // A file in the temporary folder that never has a name: however the process
 // ends, even killed between two instructions, there is nothing to leave
 // behind. Where the folder's file system cannot make one (EOPNOTSUPP, as on
-// NFS or FAT; EISDIR from kernels that predate the flag), the file gets the
-// numbered name and loses it at once, which leaves a killed process an
-// instant in which the name still exists.
+// NFS or FAT; EISDIR or EINVAL from kernels that predate the flag), the file
+// gets the numbered name and loses it at once, which leaves a killed process
+// an instant in which the name still exists.
 int createNamelessFile(const char* prefix)
 {
     const std::string folder = FileUtil::temporaryFolder();
     const int file = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
+    if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return file;
     std::string path;
     const int named = FileUtil::createTempFile(prefix, path);
