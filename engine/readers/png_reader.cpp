@@ -4,12 +4,35 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr double kScreenGamma = 2.2;
 constexpr double kDefaultFileGamma = 0.45455;
 constexpr int kLargestPalette = 256;
+
+// libpng 1.6.39 only warns about a chunk longer than its limit and then
+// allocates the declared length anyway, up to 2 GB for a few bytes of file
+// (an eXIf or iCCP chunk). No allocation libpng makes for a picture within
+// its width limit comes near this cap (a row of a million 16-bit RGBA pixels
+// is 8 MB), so a larger one is a lie; refused, libpng skips the chunk.
+constexpr png_alloc_size_t kLargestLibraryAllocation = png_alloc_size_t{64} << 20;
+
+png_voidp cappedAllocate(png_structp, png_alloc_size_t size)
+{
+    return size <= kLargestLibraryAllocation ? std::malloc(size) : nullptr;
+}
+
+void release(png_structp, png_voidp block)
+{
+    std::free(block);
+}
+
+// The chunks the reader uses besides those libpng needs for the pixels
+// (IHDR, PLTE, tRNS, IDAT, IEND). Others are skipped unread: their texts
+// are never decompressed and their lengths never allocated.
+constexpr png_byte kChunksUsed[] = "gAMA\0sRGB\0iCCP\0eXIf";
 
 void discardWarning(png_structp, png_const_charp) {}
 
@@ -37,8 +60,8 @@ bool PngReader::recognises(std::span<const uint8_t> head, uint64_t) const
 bool PngReader::readHeader()
 {
     endedEarly_ = false;
-    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &endedEarly_, discardErrorAndJump,
-                                  discardWarning);
+    png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &endedEarly_, discardErrorAndJump,
+                                    discardWarning, nullptr, cappedAllocate, release);
     if (png_ != nullptr)
         info_ = png_create_info_struct(png_);
     if (info_ == nullptr || !readInfo())
@@ -52,6 +75,9 @@ bool PngReader::readInfo()
     if (setjmp(png_jmpbuf(png_)))
         return false;
     png_set_read_fn(png_, file_.get(), readPngData);
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_AS_DEFAULT, kChunksUsed,
+                                sizeof kChunksUsed / 5);
     png_read_info(png_, info_);
     png_get_IHDR(png_, info_, &width_, &height_, &bitDepth_, &colourType_, &interlaceType_,
                  nullptr, nullptr);

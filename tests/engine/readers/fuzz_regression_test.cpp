@@ -1,7 +1,9 @@
 // Inputs the fuzz targets (fuzz/) stopped on, one table row each: the
 // bytes of the file (in the table, or in fuzz_inputs/ when they are many)
 // and what the reader chain must answer for it. Each of them once made a
-// library take gigabytes, so the answer must also come without that.
+// library take gigabytes, so the answer must also come without that: in
+// resident memory, and in address space, since a block the library never
+// writes costs no resident memory in a release build.
 #include "reader_chain.h"
 #include "velmora/convert.h"
 #include "image_fixtures.h"
@@ -43,8 +45,21 @@ long peakResidentKiB()
     return usage.ru_maxrss;
 }
 
-// Far below what any finding took, far above what refusing one costs.
+// The largest the address space has been, from /proc/self/status.
+long peakAddressSpaceKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmPeak:"))
+            return std::stol(line.substr(7));
+    ADD_FAILURE() << "no VmPeak in /proc/self/status";
+    return 0;
+}
+
+// Far below what any finding took, far above what refusing one costs (a
+// library loaded on demand, the stacks of its threads).
 constexpr long kMostGrowthKiB = 256 * 1024;
+constexpr long kMostAddressSpaceGrowthKiB = 1024 * 1024;
 
 std::vector<FuzzFinding> findings()
 {
@@ -73,6 +88,16 @@ std::vector<FuzzFinding> findings()
         // 24681 x 27759: libheif cleared 4 GB for it before its tile failed.
         {"HEIC with an alpha grid far larger than the picture",
             inputFile("heif_alpha_grid_larger_than_picture.heic"), kSourceUnreadable},
+        // A 6 x 5 PNG whose eXIf chunk declares 1.6 GB and ends the file:
+        // libpng 1.6.39 allocated the declared length before reading it.
+        {"PNG with an eXIf chunk declaring gigabytes",
+            {
+                0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+                0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 0x08, 0x02, 0x00, 0x00, 0x00, 0xE9, 0x3A, 0x0A,
+                0xB1, 0x5F, 0x6A, 0x00, 0x00, 0x65, 0x58, 0x49, 0x66, 0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00,
+                0x00,
+            },
+            kSourceUnreadable},
     };
 }
 
@@ -86,8 +111,10 @@ TEST_F(FuzzRegressionTest, EveryFindingLoadsToItsResultAndLeavesNoFiles)
         writeFileBytes(path, finding.bytes);
         PixelImage image;
         const long peakBefore = peakResidentKiB();
+        const long addressSpaceBefore = peakAddressSpaceKiB();
         EXPECT_EQ(loadImageFile(path.c_str(), image), finding.loadResult);
         EXPECT_LT(peakResidentKiB() - peakBefore, kMostGrowthKiB);
+        EXPECT_LT(peakAddressSpaceKiB() - addressSpaceBefore, kMostAddressSpaceGrowthKiB);
         image.release();
         std::remove(path.c_str());
         EXPECT_TRUE(temp_.entries().empty());
