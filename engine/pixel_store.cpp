@@ -17,11 +17,12 @@ namespace {
 // behind. Where the folder's file system cannot make one (EOPNOTSUPP, as on
 // NFS or FAT; EISDIR or EINVAL from kernels that predate the flag), the file
 // gets the numbered name and loses it at once, which leaves a killed process
-// an instant in which the name still exists.
+// an instant in which the name still exists. O_EXCL keeps the file from
+// ever being linked into a folder afterwards.
 int createNamelessFile(const char* prefix)
 {
     const std::string folder = FileUtil::temporaryFolder();
-    const int file = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int file = open(folder.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return file;
     std::string path;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
@@ -90,23 +91,30 @@ std::string mappedFileOf(const void* address)
     return {};
 }
 
-// The store's file itself, reached through this process's descriptor for it.
-struct stat storeFileStatus(const PixelImage& image)
+// This process's descriptor for the store's file, as a /proc/self/fd path.
+std::string storeDescriptor(const PixelImage& image)
 {
     const std::string mapped = mappedFileOf(image.pixels());
-    struct stat status{};
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
-        if (std::filesystem::read_symlink(entry.path(), error).string() == mapped &&
-            stat(entry.path().c_str(), &status) == 0)
-            return status;
+        if (std::filesystem::read_symlink(entry.path(), error).string() == mapped)
+            return entry.path().string();
     }
     ADD_FAILURE() << "no descriptor for " << mapped;
+    return {};
+}
+
+// The store's file itself, reached through that descriptor.
+struct stat storeFileStatus(const PixelImage& image)
+{
+    struct stat status{};
+    EXPECT_EQ(stat(storeDescriptor(image).c_str(), &status), 0);
     return status;
 }
 
-// The file is in the temporary folder without ever having a name there, so
-// two stores never share one and a killed process leaves nothing behind.
+// The file is in the temporary folder without ever having a name there, nor
+// can it be given one, so two stores never share one and a killed process
+// leaves nothing behind.
 TEST_F(PixelImageTest, TheStoreFileHasNoName)
 {
     PixelImage first, second;
@@ -119,6 +127,9 @@ TEST_F(PixelImageTest, TheStoreFileHasNoName)
         EXPECT_EQ(storeFileStatus(*image).st_nlink, 0u);
     }
     EXPECT_NE(storeFileStatus(first).st_ino, storeFileStatus(second).st_ino);
+    EXPECT_NE(linkat(AT_FDCWD, storeDescriptor(first).c_str(), AT_FDCWD, temp_.file("linked").c_str(),
+                     AT_SYMLINK_FOLLOW),
+              0);
     first.release();
     EXPECT_TRUE(temp_.entries().empty());
 }
