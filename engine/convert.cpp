@@ -1,14 +1,14 @@
 #include "velmora/convert.h"
 
-#include "byte_output.h"
-#include "decoded_rows.h"
-#include "input_file.h"
+#include "output/byte_output.h"
+#include "output/decoded_rows.h"
+#include "input/input_file.h"
 #include "jpeg_codec.h"
-#include "output_rows.h"
+#include "output/output_rows.h"
 #include "pixel_image.h"
-#include "quality_search.h"
-#include "reader_chain.h"
-#include "resized_rows.h"
+#include "output/quality_search.h"
+#include "input/reader_chain.h"
+#include "output/resized_rows.h"
 
 #include <cerrno>
 #include <cstring>

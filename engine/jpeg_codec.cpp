@@ -1,10 +1,10 @@
 #include "jpeg_codec.h"
 
-#include "decoded_rows.h"
-#include "byte_output.h"
-#include "exif_orientation.h"
-#include "jpeg_planes.h"
-#include "output_rows.h"
+#include "output/decoded_rows.h"
+#include "output/byte_output.h"
+#include "input/exif_orientation.h"
+#include "output/jpeg_planes.h"
+#include "output/output_rows.h"
 
 #include <algorithm>
 #include <cstdint>

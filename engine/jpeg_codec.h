@@ -3,8 +3,8 @@
 // CMYK/YCCK. Writes baseline JFIF files, colour (YCbCr 2x2) or gray.
 #pragma once
 
-#include "jpeg_huge_pages.h"
-#include "readers/image_reader.h"
+#include "output/jpeg_huge_pages.h"
+#include "input/image_reader.h"
 
 #include <cstddef>
 #include <memory>

@@ -4,7 +4,7 @@
 // corpus folder, a target replays those files once each.
 #include "fuzz_input.h"
 
-#include "exif_orientation.h"
+#include "input/exif_orientation.h"
 #include "jpeg_codec.h"
 #include "pixel_image.h"
 #include "readers/bmp_reader.h"

@@ -1,4 +1,4 @@
-#include "bmp_reader.h"
+#include "readers/bmp_reader.h"
 
 #include "velmora/file_util.h"
 

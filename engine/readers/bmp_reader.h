@@ -22,7 +22,7 @@
 // of depth and coding are damaged headers.
 #pragma once
 
-#include "image_reader.h"
+#include "input/image_reader.h"
 
 #include <array>
 #include <cstdint>

@@ -10,7 +10,7 @@
 // data unless asked to salvage it, when the rows decoded are kept.
 #pragma once
 
-#include "image_reader.h"
+#include "input/image_reader.h"
 
 #include <cstdint>
 #include <vector>

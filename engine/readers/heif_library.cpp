@@ -1,4 +1,4 @@
-#include "heif_library.h"
+#include "readers/heif_library.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "heif_reader.h"
+#include "readers/heif_reader.h"
 
-#include "heif_library.h"
+#include "readers/heif_library.h"
 #include "pixel_convert.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // coded data cannot be decoded, a truncated file included.
 #pragma once
 
-#include "image_reader.h"
+#include "input/image_reader.h"
 
 #include <cstdint>
 #include <cstdio>

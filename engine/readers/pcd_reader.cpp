@@ -1,4 +1,4 @@
-#include "pcd_reader.h"
+#include "readers/pcd_reader.h"
 
 #include "pixel_store.h"
 

@@ -6,7 +6,7 @@
 // are Huffman coded, are not read.
 #pragma once
 
-#include "image_reader.h"
+#include "input/image_reader.h"
 
 #include <cstdint>
 

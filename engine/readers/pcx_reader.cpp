@@ -1,4 +1,4 @@
-#include "pcx_reader.h"
+#include "readers/pcx_reader.h"
 
 #include "velmora/file_util.h"
 #include "pixel_store.h"

@@ -5,7 +5,7 @@
 // the compressed data ends before the last scan line is complete.
 #pragma once
 
-#include "image_reader.h"
+#include "input/image_reader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "png_reader.h"
+#include "readers/png_reader.h"
 
-#include "exif_orientation.h"
+#include "input/exif_orientation.h"
 
 #include <csetjmp>
 #include <cstdio>

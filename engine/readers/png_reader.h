@@ -10,7 +10,7 @@
 // before it. libpng's messages are dropped.
 #pragma once
 
-#include "image_reader.h"
+#include "input/image_reader.h"
 
 #include <cstdint>
 #include <png.h>

@@ -1,4 +1,4 @@
-#include "tiff_reader.h"
+#include "readers/tiff_reader.h"
 
 #include "pixel_store.h"
 

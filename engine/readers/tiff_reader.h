@@ -11,7 +11,7 @@
 // handle's own handlers; its allocations are bounded.
 #pragma once
 
-#include "image_reader.h"
+#include "input/image_reader.h"
 
 #include <cstdint>
 

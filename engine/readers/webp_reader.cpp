@@ -1,4 +1,4 @@
-#include "webp_reader.h"
+#include "readers/webp_reader.h"
 
 #include "pixel_convert.h"
 

@@ -10,7 +10,7 @@
 // decoded are kept.
 #pragma once
 
-#include "image_reader.h"
+#include "input/image_reader.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // Its files must be byte for byte the ones libjpeg makes from the same
 // pixels with its own preprocessing.
 #include "jpeg_codec.h"
-#include "jpeg_planes.h"
+#include "output/jpeg_planes.h"
 #include "picture_rows.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // damaged files and pictures too large to read.
 #include "format_fixtures.h"
 #include "image_fixtures.h"
-#include "output_rows.h"
+#include "output/output_rows.h"
 #include "pixel_image.h"
 #include "temp_folder.h"
 #include "velmora/convert.h"

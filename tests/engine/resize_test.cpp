@@ -3,7 +3,7 @@
 #include "format_fixtures.h"
 #include "image_fixtures.h"
 #include "picture_rows.h"
-#include "resized_rows.h"
+#include "output/resized_rows.h"
 #include "temp_folder.h"
 #include "velmora/convert.h"
 

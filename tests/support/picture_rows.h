@@ -4,7 +4,7 @@
 #pragma once
 
 #include "image_fixtures.h"
-#include "row_source.h"
+#include "output/row_source.h"
 
 #include <cstdint>
 

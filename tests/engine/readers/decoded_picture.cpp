@@ -1,6 +1,6 @@
 #include "decoded_picture.h"
 
-#include "progress.h"
+#include "input/progress.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // through both conversion entries.
 #include "codec_fixtures.h"
 #include "decoded_picture.h"
-#include "input_file.h"
-#include "reader_chain.h"
+#include "input/input_file.h"
+#include "input/reader_chain.h"
 #include "temp_folder.h"
 #include "velmora/convert.h"
 

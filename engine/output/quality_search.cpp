@@ -1,6 +1,6 @@
-#include "quality_search.h"
+#include "output/quality_search.h"
 
-#include "jpeg_planes.h"
+#include "output/jpeg_planes.h"
 
 #include <algorithm>
 #include <array>

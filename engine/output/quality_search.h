@@ -2,7 +2,7 @@
 #pragma once
 
 #include "jpeg_codec.h"
-#include "row_source.h"
+#include "output/row_source.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "decoded_rows.h"
+#include "output/decoded_rows.h"
 
 #include "pixel_image.h"
 

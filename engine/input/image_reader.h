@@ -12,8 +12,8 @@
 #pragma once
 
 #include "pixel_image.h"
-#include "progress.h"
-#include "reader_io.h"
+#include "input/progress.h"
+#include "input/reader_io.h"
 #include "velmora/convert.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "byte_output.h"
+#include "output/byte_output.h"
 
 #include <cerrno>
 #include <fcntl.h>

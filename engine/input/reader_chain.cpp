@@ -1,6 +1,6 @@
-#include "reader_chain.h"
+#include "input/reader_chain.h"
 
-#include "input_file.h"
+#include "input/input_file.h"
 #include "jpeg_codec.h"
 #include "readers/bmp_reader.h"
 #include "readers/gif_reader.h"

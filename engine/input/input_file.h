@@ -3,7 +3,7 @@
 // through a duplicate of the same descriptor.
 #pragma once
 
-#include "readers/reader_io.h"
+#include "input/reader_io.h"
 #include "velmora/convert.h"
 
 #include <cstddef>

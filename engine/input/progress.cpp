@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "input/progress.h"
 
 void reportRowProgress(ProgressCallback callback, int32_t phase, int32_t row, int32_t height)
 {

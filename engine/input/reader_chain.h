@@ -1,7 +1,7 @@
 // The readers in the order they are asked, and loading a whole picture.
 #pragma once
 
-#include "readers/image_reader.h"
+#include "input/image_reader.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "image_reader.h"
+#include "input/image_reader.h"
 
-#include "input_file.h"
+#include "input/input_file.h"
 
 #include <algorithm>
 #include <cerrno>

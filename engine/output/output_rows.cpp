@@ -1,6 +1,6 @@
-#include "output_rows.h"
+#include "output/output_rows.h"
 
-#include "decoded_rows.h"
+#include "output/decoded_rows.h"
 #include "pixel_convert.h"
 
 #include <algorithm>

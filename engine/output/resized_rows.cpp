@@ -1,4 +1,4 @@
-#include "resized_rows.h"
+#include "output/resized_rows.h"
 
 #include <algorithm>
 #include <array>

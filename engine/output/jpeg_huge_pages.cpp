@@ -1,4 +1,4 @@
-#include "jpeg_huge_pages.h"
+#include "output/jpeg_huge_pages.h"
 
 #include <cstdint>
 #include <sys/mman.h>

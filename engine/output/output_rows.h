@@ -10,8 +10,8 @@
 #pragma once
 
 #include "pixel_image.h"
-#include "readers/image_reader.h"
-#include "row_source.h"
+#include "input/image_reader.h"
+#include "output/row_source.h"
 #include "velmora/convert.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "jpeg_planes.h"
+#include "output/jpeg_planes.h"
 
 #include <algorithm>
 #include <cstring>
