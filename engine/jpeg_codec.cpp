@@ -1,6 +1,5 @@
 #include "jpeg_codec.h"
 
-#include "output/decoded_rows.h"
 #include "output/byte_output.h"
 #include "input/exif_orientation.h"
 #include "output/jpeg_planes.h"
@@ -127,9 +126,9 @@ void JpegCodec::releaseFormat()
     inkRow_.reset();
 }
 
-void JpegCodec::reportProgress(int32_t phase, int32_t row) const
+void JpegCodec::reportEncodedRow(int32_t row) const
 {
-    reportRowProgress(progress_, phase, row, rows_);
+    reportRowProgress(encodingProgress_, kProgressEncoding, row, rows_);
 }
 
 bool JpegCodec::recognises(std::span<const uint8_t> head, uint64_t) const
@@ -326,7 +325,7 @@ bool JpegCodec::compressBands(JpegBands& source, const JpegSettings& settings)
         if (!source.nextBand())
             return false;
         jpeg_write_raw_data(&compressor_, source.band(), static_cast<JDIMENSION>(layout.bandRows()));
-        reportProgress(kProgressEncoding, std::min(rows_, (band + 1) * layout.bandRows()) - 1);
+        reportEncodedRow(std::min(rows_, (band + 1) * layout.bandRows()) - 1);
     }
     jpeg_finish_compress(&compressor_);
     return true;
@@ -349,10 +348,10 @@ bool JpegCodec::encode(JpegBands& source, const JpegSettings& settings, Progress
     if (settings.quality < 1 || settings.quality > 100 || source.layout().width < 1 ||
         source.layout().height < 1)
         return false;
-    progress_ = progress;
+    encodingProgress_ = progress;
     const bool encoded = compressBands(source, settings);
-    reportProgress(kProgressEncoding, rows_ - 1);
-    progress_ = nullptr;
+    reportEncodedRow(rows_ - 1);
+    encodingProgress_ = nullptr;
     if (!encoded) {
         std::free(encoded_.bytes);
         std::memset(&encoded_, 0, sizeof encoded_);
@@ -366,20 +365,16 @@ std::span<const uint8_t> JpegCodec::encoded() const
 }
 
 int JpegCodec::write(const char* destinationPath, const PixelImage& image, int quality, int colour,
-                     int optimise, int smoothing, ProgressCallback progress, DecodedRows* rows)
+                     int optimise, int smoothing, ProgressCallback progress)
 {
     if (destinationPath == nullptr || image.width() < 1 || image.height() < 1)
         return 0;
     // The designed writer neither turns nor composites: the picture as it is.
     const PictureFacts asStored;
-    OutputRows source(const_cast<PixelImage&>(image), asStored, colour != 1, RgbColour{}, rows,
-                      false);
+    OutputRows source(const_cast<PixelImage&>(image), asStored, colour != 1, RgbColour{},
+                      nullptr, false);
     const JpegSettings settings{quality, smoothing, optimise != 0, nullptr};
-    // A reader can still fail after its last row (a damaged chunk after the
-    // picture data); the destination is touched only once it has succeeded.
-    const bool written = encode(source, settings, progress) &&
-                         (rows == nullptr || rows->waitForEnd()) &&
-                         saveBytes(destinationPath, encoded());
+    const bool written = encode(source, settings, progress) && saveBytes(destinationPath, encoded());
     close();
     return written ? 1 : 0;
 }

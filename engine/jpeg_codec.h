@@ -1,10 +1,12 @@
 // JPEG decoding (a reader of the engine's chain) and encoding, on libjpeg.
-// Reads baseline and progressive files with one or three components; refuses
-// CMYK/YCCK. Writes baseline JFIF files, colour (YCbCr 2x2) or gray.
+// Reads baseline and progressive 8-bit files with one, three or four
+// components (CMYK and YCCK turned into RGB); refuses 12-bit, lossless and
+// hierarchical files by name. Writes baseline JFIF files, colour (YCbCr 2x2)
+// or gray.
 #pragma once
 
-#include "output/jpeg_huge_pages.h"
 #include "input/image_reader.h"
+#include "output/jpeg_huge_pages.h"
 
 #include <cstddef>
 #include <memory>
@@ -26,7 +28,6 @@ struct JpegErrorTrap {
 inline constexpr int kEndedEarly = 1;
 inline constexpr int kCorrupt = 2;
 
-class DecodedRows;
 class JpegBands;
 class RowSource;
 
@@ -62,11 +63,9 @@ public:
 
     // Writes `image` (any depth, as stored, alpha dropped) to
     // `destinationPath`. colour == 1 writes three components, anything else
-    // one gray component. With `rows`, `image` is still being decoded on
-    // another thread: each row is encoded once the reader has finished it,
-    // and nothing is written unless the decode succeeds. Always ends closed.
+    // one gray component. Always ends closed.
     int write(const char* destinationPath, const PixelImage& image, int quality, int colour,
-              int optimise, int smoothing, ProgressCallback progress, DecodedRows* rows = nullptr);
+              int optimise, int smoothing, ProgressCallback progress);
 
     // Encodes `source` into memory, kept until the next encode or close.
     bool encode(RowSource& source, const JpegSettings& settings, ProgressCallback progress);
@@ -88,7 +87,7 @@ private:
     void readMarkers();
     bool readRows();
     bool compressBands(JpegBands& source, const JpegSettings& settings);
-    void reportProgress(int32_t phase, int32_t row) const;
+    void reportEncodedRow(int32_t row) const;
 
     bool decompressing_ = false;
     bool compressing_ = false;
@@ -99,5 +98,6 @@ private:
     EncodedBuffer encoded_;
     ColourKind colourKind_ = ColourKind::none;
     int32_t rows_ = 0; // of the picture being encoded
+    ProgressCallback encodingProgress_ = nullptr;
     std::unique_ptr<uint8_t[]> inkRow_;
 };

@@ -1,6 +1,7 @@
 // Depth conversion of a PixelImage and the popularity palette builder.
 #include "pixel_convert.h"
 
+#include "input/reader_io.h"
 #include "pixel_image.h"
 
 #include <algorithm>
@@ -33,11 +34,6 @@ std::array<Rgb, 256> paletteColours(const Palette& palette)
     return colours;
 }
 
-uint16_t readWord(const uint8_t* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
 // Reads one source row as red, green, blue triples.
 class RowReader {
 public:
@@ -63,7 +59,7 @@ public:
             break;
         case 16:
             for (int32_t x = 0; x < width; ++x)
-                out[x] = unpackRgb16(readWord(in + 2 * x));
+                out[x] = unpackRgb16(readLe16(in + 2 * x));
             break;
         case 24:
             for (int32_t x = 0; x < width; ++x)
@@ -131,7 +127,7 @@ uint16_t histogramKey(const uint8_t* pixel, uint32_t bitsPerPixel)
     case 8:
         return packRgb16(pixel[0], pixel[0], pixel[0]);
     case 16:
-        return readWord(pixel);
+        return readLe16(pixel);
     case 24:
         return packRgb16(pixel[0], pixel[1], pixel[2]);
     default:

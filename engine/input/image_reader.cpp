@@ -6,13 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
-int ImageReader::open(const InputFile& input, PixelImage& target, ProgressCallback progress)
+int ImageReader::open(const InputFile& input, PixelImage& target, RowSink* rows)
 {
     close();
     facts_ = PictureFacts{};
     failure_ = FailureCause::none;
     failureDetail_.clear();
     file_ = input.openStream();
+    fileSize_ = input.size();
     if (!file_) {
         fail(FailureCause::unreadable, std::strerror(errno));
         close();
@@ -24,7 +25,7 @@ int ImageReader::open(const InputFile& input, PixelImage& target, ProgressCallba
         close();
         return 0;
     }
-    progress_ = progress;
+    rows_ = rows;
     target_ = &target;
     open_ = true;
     return 1;
@@ -39,7 +40,8 @@ int ImageReader::open(const char* path, PixelImage& target, ProgressCallback pro
                                                          : FailureCause::unsupportedFormat;
         return 0;
     }
-    return open(input, target, progress);
+    callbackRows_ = ProgressCallbackSink(progress);
+    return open(input, target, progress != nullptr ? &callbackRows_ : nullptr);
 }
 
 int ImageReader::decode()
@@ -50,8 +52,8 @@ int ImageReader::decode()
     if (!decoded && failure_ == FailureCause::none)
         fail(FailureCause::damaged, "the picture data cannot be read");
     const auto rows = static_cast<int32_t>(std::min<uint32_t>(height_, INT32_MAX));
-    if (decoded || reportsLastRowOnFailure_)
-        reportRowProgress(progress_, kProgressDecoding, rows - 1, rows);
+    if (rows_ != nullptr && (decoded || reportsLastRowOnFailure_))
+        rows_->rowDone(rows - 1, rows);
     close();
     return decoded ? 1 : 0;
 }
@@ -60,7 +62,8 @@ int ImageReader::close()
 {
     releaseFormat();
     file_.reset();
-    progress_ = nullptr;
+    fileSize_ = 0;
+    rows_ = nullptr;
     target_ = nullptr;
     open_ = false;
     return 1;
@@ -111,7 +114,8 @@ void ImageReader::noteWarning(std::string warning)
 
 void ImageReader::rowDone(int32_t row) const
 {
-    reportRowProgress(progress_, kProgressDecoding, row, static_cast<int32_t>(height_));
+    if (rows_ != nullptr)
+        rows_->rowDone(row, static_cast<int32_t>(height_));
 }
 
 bool ImageReader::fail(FailureCause cause, std::string detail)

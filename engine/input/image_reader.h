@@ -11,9 +11,10 @@
 // facts() and failure() until the next open.
 #pragma once
 
-#include "pixel_image.h"
+#include "input/picture_facts.h"
 #include "input/progress.h"
 #include "input/reader_io.h"
+#include "pixel_image.h"
 #include "velmora/convert.h"
 
 #include <cstdint>
@@ -22,27 +23,6 @@
 #include <vector>
 
 class InputFile;
-
-// What a reader knows about a picture besides its pixels.
-struct PictureFacts {
-    std::string format;  // "PNG"
-    std::string variant; // "16-bit RGBA, interlaced"
-    // How the stored picture must be turned to stand upright, as in Exif:
-    // 1 as stored, 2 mirrored, 3 turned half round, 4 flipped, 5 to 8 turned
-    // a quarter (with or without a mirror).
-    int orientation = 1;
-    std::vector<uint8_t> iccProfile;
-    // A 32-bit target whose alpha byte (the first of each pixel) is meant to
-    // be seen; premultiplied when the colours are already scaled by it.
-    bool alpha = false;
-    bool alphaPremultiplied = false;
-    // Every pixel is gray, whatever depth the target has.
-    bool gray = false;
-    int32_t pages = 1;
-    std::vector<std::string> warnings;
-    // Some of the data was missing or corrupt; the warnings say what.
-    bool damaged = false;
-};
 
 class ImageReader {
 public:
@@ -57,8 +37,10 @@ public:
 
     // Reads the header of `input`, which this reader recognises. 1 when the
     // picture can be decoded; 0 leaves the reader closed, with failure() set.
-    int open(const InputFile& input, PixelImage& target, ProgressCallback progress);
-    // The same for a path: 0 as well when the reader does not recognise it.
+    // decode reports each finished row to `rows`, when given.
+    int open(const InputFile& input, PixelImage& target, RowSink* rows);
+    // The same for a path, reporting rows to `progress`: 0 as well when the
+    // reader does not recognise the file.
     int open(const char* path, PixelImage& target, ProgressCallback progress);
     // Fills the target, top row first unless rowsFinalInOrder() says
     // otherwise. Always ends closed.
@@ -106,7 +88,8 @@ protected:
     void rowDone(int32_t row) const;
 
     StdioFile file_;
-    ProgressCallback progress_ = nullptr;
+    // The length of the open file.
+    uint64_t fileSize_ = 0;
     PixelImage* target_ = nullptr;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
@@ -118,6 +101,9 @@ protected:
 private:
     bool fail(FailureCause cause, std::string detail);
 
+    RowSink* rows_ = nullptr;
+    // The sink of a reader opened by path, for the caller's callback.
+    ProgressCallbackSink callbackRows_{nullptr};
     bool open_ = false;
     FailureCause failure_ = FailureCause::none;
     std::string failureDetail_;

@@ -17,7 +17,7 @@ constexpr int32_t kRowsPerWake = 16;
 
 } // namespace
 
-void DecodedRows::rowDone(int32_t row)
+void DecodedRows::rowDone(int32_t row, int32_t)
 {
     if (!rowsFinalInOrder_)
         return;

@@ -3,6 +3,8 @@
 // finished it, so decoding and encoding overlap.
 #pragma once
 
+#include "input/progress.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -10,18 +12,18 @@
 
 class PixelImage;
 
-class DecodedRows {
+class DecodedRows final : public RowSink {
 public:
-    // `rowsFinalInOrder`: a report for row r means rows 0 to r hold their
-    // final pixels. Readers that fill rows in another order (bottom-up
-    // bitmaps, interlaced PNG) release nothing before the decode has ended.
-    DecodedRows(PixelImage& image, bool rowsFinalInOrder)
-        : image_(image), rowsFinalInOrder_(rowsFinalInOrder)
-    {
-    }
+    explicit DecodedRows(PixelImage& image) : image_(image) {}
+
+    // Before the decode starts, once the reader has read the header: whether
+    // a report for row r means rows 0 to r hold their final pixels. Readers
+    // that fill rows in another order (bottom-up bitmaps, interlaced PNG)
+    // release nothing before the decode has ended.
+    void setRowsFinalInOrder(bool inOrder) { rowsFinalInOrder_ = inOrder; }
 
     // Called by the reader's thread as rows are done, then once at the end.
-    void rowDone(int32_t row);
+    void rowDone(int32_t row, int32_t height) override;
     void finish(bool decoded);
 
     // Blocks until `row` may be read. False when the decode ended without it.
@@ -37,7 +39,7 @@ public:
 
 private:
     PixelImage& image_;
-    const bool rowsFinalInOrder_;
+    bool rowsFinalInOrder_ = true;
     size_t encodedBytesNotReleased_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -62,11 +62,16 @@ void gather(const Turn& turn)
     }
 }
 
-} // namespace
-
 bool turnsQuarter(int orientation)
 {
     return orientation >= 5 && orientation <= 8;
+}
+
+} // namespace
+
+PictureSize uprightSize(PictureSize stored, int orientation)
+{
+    return turnsQuarter(orientation) ? PictureSize{stored.height, stored.width} : stored;
 }
 
 OutputRows::OutputRows(PixelImage& image, const PictureFacts& facts, bool gray,

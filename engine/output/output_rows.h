@@ -9,9 +9,9 @@
 // output rows rather than once per output row.
 #pragma once
 
-#include "pixel_image.h"
-#include "input/image_reader.h"
+#include "input/picture_facts.h"
 #include "output/row_source.h"
+#include "pixel_image.h"
 #include "velmora/convert.h"
 
 #include <cstdint>
@@ -20,9 +20,10 @@
 
 class DecodedRows;
 
-// Whether Exif orientation `orientation` turns the picture a quarter round,
-// so that it stands as wide as it is stored high.
-bool turnsQuarter(int orientation);
+// The size of a picture of size `stored` once Exif `orientation` has turned
+// it: the sides swap for the quarter turns (5 to 8). Swapping back is the
+// same step.
+PictureSize uprightSize(PictureSize stored, int orientation);
 
 class OutputRows final : public RowSource {
 public:

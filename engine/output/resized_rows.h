@@ -8,12 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-struct PictureSize {
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const PictureSize&) const = default;
-};
-
 // `picture` shrunk to fit inside maxWidth x maxHeight (0 leaves a side
 // free), keeping its aspect ratio; never enlarged, never below 1 x 1. The
 // side that binds takes the box's value exactly.

@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+struct PictureSize {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const PictureSize&) const = default;
+};
+
 class RowSource {
 public:
     virtual ~RowSource() = default;

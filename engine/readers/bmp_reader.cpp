@@ -1,6 +1,5 @@
 #include "readers/bmp_reader.h"
 
-#include "velmora/file_util.h"
 
 #include <algorithm>
 #include <bit>
@@ -174,9 +173,7 @@ bool BmpReader::readHeader()
     // The header block runs from the end of the file header to the pixels,
     // and must lie inside the file and hold every field read below.
     pixelDataOffset_ = readLe32(fileHeader + 10);
-    const int32_t fileLength = FileUtil::fileSize(file_.get());
-    if (pixelDataOffset_ <= kFileHeaderLength || fileLength <= 0 ||
-        pixelDataOffset_ > static_cast<uint32_t>(fileLength))
+    if (pixelDataOffset_ <= kFileHeaderLength || pixelDataOffset_ > fileSize_)
         return false;
     const uint32_t blockLength = pixelDataOffset_ - kFileHeaderLength;
     const uint32_t available = std::min(blockLength, kLongestHeader);
@@ -214,7 +211,7 @@ bool BmpReader::readHeader()
         compression = headerSize >= kInfoFieldsLength ? readLe32(block + 16) : kPlain;
     }
 
-    if (!acceptCoding(compression, headerSize, static_cast<uint32_t>(fileLength)))
+    if (!acceptCoding(compression, headerSize))
         return false;
     const bool bitFields = compression == kBitFields || compression == kAlphaBitFields;
     if (bitCount_ == 16 || bitCount_ == 32) {
@@ -230,7 +227,7 @@ bool BmpReader::readHeader()
     return true;
 }
 
-bool BmpReader::acceptCoding(uint32_t compression, uint32_t headerSize, uint32_t fileLength)
+bool BmpReader::acceptCoding(uint32_t compression, uint32_t headerSize)
 {
     const bool os2 = headerSize == kOs2ShortHeader || headerSize == kOs2Header;
     switch (compression) {
@@ -268,7 +265,7 @@ bool BmpReader::acceptCoding(uint32_t compression, uint32_t headerSize, uint32_t
         return true;
     if (!bottomUp_)
         return refuseVariant("top-down run-length BMP");
-    const uint64_t dataBytes = fileLength - pixelDataOffset_;
+    const uint64_t dataBytes = fileSize_ - pixelDataOffset_;
     if (uint64_t{width_} * height_ >
         kRunLengthPixelsAlwaysAllowed + dataBytes * kMostRunLengthPixelsPerByte)
         return refuseVariant("run-length BMP with under 1 byte of data per " +
@@ -358,8 +355,7 @@ bool BmpReader::readStoredRows()
     // it declares would fail anyway; finding that out before the picture is
     // allocated keeps a few hostile bytes from claiming gigabytes.
     const uint64_t storedRowLength = (uint64_t{width_} * bitCount_ + 31) / 32 * 4;
-    const int32_t fileLength = FileUtil::fileSize(file_.get());
-    if (uint64_t{pixelDataOffset_} + storedRowLength * height_ > static_cast<uint64_t>(fileLength))
+    if (uint64_t{pixelDataOffset_} + storedRowLength * height_ > fileSize_)
         return failDamaged("data ends early");
     const bool paletted = bitCount_ <= 8;
     const bool alpha = masks_[3] != 0;
@@ -405,8 +401,7 @@ bool BmpReader::readStoredRows()
 
 bool BmpReader::readRunLengthRows()
 {
-    const int32_t fileLength = FileUtil::fileSize(file_.get());
-    if (pixelDataOffset_ >= static_cast<uint32_t>(fileLength) && !salvage_)
+    if (pixelDataOffset_ >= fileSize_ && !salvage_)
         return failDamaged("data ends early");
     if (!prepareTarget(8, 1 << bitCount_))
         return false;

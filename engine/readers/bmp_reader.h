@@ -48,7 +48,7 @@ private:
 
     // Refuses codings and depths that are not read, and those that do not
     // go together; sets runLength_.
-    bool acceptCoding(uint32_t compression, uint32_t headerSize, uint32_t fileLength);
+    bool acceptCoding(uint32_t compression, uint32_t headerSize);
     // Sets masks_ from the bit fields, or the defaults of the depth.
     bool readMasks(const uint8_t* block, uint32_t blockLength, uint32_t headerSize,
                    uint32_t compression);

@@ -1,6 +1,5 @@
 #include "readers/pcx_reader.h"
 
-#include "velmora/file_util.h"
 #include "pixel_store.h"
 
 #include <algorithm>
@@ -80,8 +79,7 @@ bool PcxReader::readPixels()
     if (width_ == 0 || height_ == 0)
         return failDamaged("the header gives no size");
     const bool paletted = depth_ == 8;
-    const int32_t fileLength = FileUtil::fileSize(file_.get());
-    const int64_t compressedLength = int64_t{fileLength} - int64_t{kHeaderLength} -
+    const int64_t compressedLength = static_cast<int64_t>(fileSize_) - int64_t{kHeaderLength} -
                                      (paletted ? int64_t{kPaletteLength} : 0);
     // Depth 24 reads three planes of bytesPerLine bytes whatever the header's
     // plane count, so the buffer always covers them; bytes the line does not
@@ -98,7 +96,7 @@ bool PcxReader::readPixels()
         !prepareTarget(paletted ? 8 : 24, paletted ? 256 : 0))
         return false;
     PixelImage& target = *target_;
-    if (paletted && !readPalette(fileLength))
+    if (paletted && !readPalette())
         return false;
 
     const size_t bufferLength = std::max<size_t>({lineLength, 3 * planeLength, 1});
@@ -133,10 +131,10 @@ bool PcxReader::readPixels()
     return true;
 }
 
-bool PcxReader::readPalette(int32_t fileLength)
+bool PcxReader::readPalette()
 {
     uint8_t colours[kPaletteLength];
-    if (!readAt(file_.get(), fileLength - static_cast<long>(kPaletteLength), colours,
+    if (!readAt(file_.get(), static_cast<long>(fileSize_ - kPaletteLength), colours,
                 sizeof colours))
         return false;
     PaletteEntry* entries = target_->palette().entries();

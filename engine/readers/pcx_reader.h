@@ -31,7 +31,7 @@ public:
 private:
     bool readHeader() override;
     bool readPixels() override;
-    bool readPalette(int32_t fileLength);
+    bool readPalette();
 
     uint32_t depth_ = 0;
     uint32_t planes_ = 0;

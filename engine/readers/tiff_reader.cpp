@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -138,16 +137,12 @@ bool TiffReader::checkLayout()
 // from claiming a large one.
 bool TiffReader::declaredDataFits()
 {
-    struct stat info;
-    if (fstat(fileno(file_.get()), &info) != 0)
-        return false;
-    const auto fileLength = static_cast<uint64_t>(info.st_size);
     const uint32_t blocks = TIFFNumberOfStrips(tiff_);
     uint64_t declared = 0;
     for (uint32_t block = 0; block < blocks; ++block) {
         int error = 0;
         declared += TIFFGetStrileByteCountWithErr(tiff_, block, &error);
-        if (error != 0 || declared > fileLength)
+        if (error != 0 || declared > fileSize_)
             return false;
     }
     return true;

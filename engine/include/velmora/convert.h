@@ -94,8 +94,11 @@ struct ConversionReport {
 
     std::string format;  // "PNG"; empty when no reader took the file
     std::string variant; // "16-bit RGBA, interlaced"
+    // The source picture as stored, and turned upright by its orientation.
     int32_t widthIn = 0;
     int32_t heightIn = 0;
+    int32_t uprightWidthIn = 0;
+    int32_t uprightHeightIn = 0;
     int32_t widthOut = 0;
     int32_t heightOut = 0;
     int orientation = 1;      // the Exif orientation turned upright, 1 to 8
@@ -107,3 +110,17 @@ struct ConversionReport {
 
 // The conversion of `request`, and what happened on the way.
 ConversionReport convertImage(const ConversionRequest& request);
+
+// A picture decoded for showing rather than for writing.
+struct DecodedPicture {
+    // As a conversion reports it; widthOut and heightOut are the pixels' size.
+    ConversionReport report;
+    int components = 0;          // 1 gray, 3 red, green, blue
+    std::vector<uint8_t> pixels; // heightOut rows of widthOut x components bytes, top first
+};
+
+// The picture at `request.sourcePath` as a conversion would encode it:
+// upright, transparency over the background, gray when asked or when the
+// source is, fitted inside the box. The settings of the JPEG (quality,
+// smoothing, optimise, target size) and the destination play no part.
+DecodedPicture decodeImage(const ConversionRequest& request);
