@@ -1,9 +1,8 @@
 // The front end's one process-wide record: the image being compressed, the
-// file the last compression job wrote and the command-line arguments. The GUI
-// thread and the compression thread both use it; each field is guarded.
+// file the last compression job wrote and the command-line arguments. Only
+// the GUI thread uses it: the compression thread is handed what it needs in
+// each request and gives the file it wrote back in the job's result.
 #pragma once
-
-#include "guarded.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,20 +10,20 @@
 class AppState {
 public:
     // The image to compress; empty until the command line or a drop names one.
-    QString sourcePath() const { return sourcePath_.load(); }
-    void setSourcePath(const QString& path) { sourcePath_.store(path); }
+    QString sourcePath() const { return sourcePath_; }
+    void setSourcePath(const QString& path) { sourcePath_ = path; }
 
-    // The JPEG file the most recent job created and still owns; empty until
-    // then, and again when a job created nothing the next one must remove.
-    QString outputPath() const { return outputPath_.load(); }
-    void setOutputPath(const QString& path) { outputPath_.store(path); }
+    // The JPEG file the most recent job wrote and kept; empty until then, and
+    // again after a job that kept nothing.
+    QString outputPath() const { return outputPath_; }
+    void setOutputPath(const QString& path) { outputPath_ = path; }
 
     // The command-line arguments after the program's own path.
-    QStringList arguments() const { return arguments_.load(); }
-    void setArguments(const QStringList& arguments) { arguments_.store(arguments); }
+    QStringList arguments() const { return arguments_; }
+    void setArguments(const QStringList& arguments) { arguments_ = arguments; }
 
 private:
-    Guarded<QString> sourcePath_;
-    Guarded<QString> outputPath_;
-    Guarded<QStringList> arguments_;
+    QString sourcePath_;
+    QString outputPath_;
+    QStringList arguments_;
 };

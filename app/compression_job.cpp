@@ -1,6 +1,5 @@
 #include "compression_job.h"
 
-#include "app_state.h"
 #include "velmora/convert.h"
 #include "velmora/file_util.h"
 
@@ -77,20 +76,18 @@ bool isCSpace(QChar character)
 
 } // namespace
 
-JobResult CompressionJob(AppState& state, const JobRequest& request)
+JobResult CompressionJob(const JobRequest& request, const QString& previousOutput)
 {
-    const QString previousOutput = state.outputPath();
     if (!previousOutput.isEmpty())
         QFile::remove(previousOutput);
 
     const QString outputPath = temporaryFolder() + makeTimeStampName() + QStringLiteral(".jpg");
     const int output = createExclusively(outputPath);
-    // A name that was already taken belongs to someone else: remembering it
-    // would make the next job delete a file this program never wrote.
-    state.setOutputPath(output >= 0 ? outputPath : QString());
 
     JobResult result;
     result.request = request;
+    // A name that was already taken belongs to someone else: the result
+    // keeps no path, so no later job deletes a file this program never wrote.
     if (output < 0)
         return result;
 
@@ -109,13 +106,12 @@ JobResult CompressionJob(AppState& state, const JobRequest& request)
     const ConversionReport report = convertImage(conversion);
     ::close(output);
     if (report.result == kConverted)
-        result.sourceSize = uprightSourceSize(report);
+        result.sourceSize = QSize(report.uprightWidthIn, report.uprightHeightIn);
 
     // The front end judges the conversion by the file it leaves.
     result.picture = readWholeFile(outputPath);
     if (result.picture.isEmpty()) {
         QFile::remove(outputPath);
-        state.setOutputPath(QString());
         return result;
     }
     result.outputPath = outputPath;

@@ -11,8 +11,6 @@
 #include <QSize>
 #include <QString>
 
-class AppState;
-
 // The four settings a job compresses with, as the controls hold them.
 struct JobSettings {
     QString qualityText;   // 编辑框1
@@ -48,11 +46,11 @@ struct JobResult {
 };
 Q_DECLARE_METATYPE(JobResult)
 
-// Deletes the previous output, creates the next one exclusively under a
-// time-stamp name, converts the request's source into it and reads the
-// result back. A file the conversion left empty is removed again, so a
-// failed job leaves nothing behind.
-JobResult CompressionJob(AppState& state, const JobRequest& request);
+// Deletes `previousOutput` (the file the job before kept), creates the next
+// output exclusively under a time-stamp name, converts the request's source
+// into it and reads the result back. A file the conversion left empty is
+// removed again, so a failed job leaves nothing behind.
+JobResult CompressionJob(const JobRequest& request, const QString& previousOutput);
 
 // "Velmora  -  文件大小：<size>KB" for a preview of `pictureSize` bytes.
 QString jobCaption(qint64 pictureSize);

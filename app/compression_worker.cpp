@@ -16,8 +16,8 @@ QString fileIdentity(const QString& path)
 
 } // namespace
 
-CompressionWorker::CompressionWorker(AppState& state, QObject* parent)
-    : QObject(parent), state_(state), thread_(&CompressionWorker::runJobs, this)
+CompressionWorker::CompressionWorker(QObject* parent)
+    : QObject(parent), thread_(&CompressionWorker::runJobs, this)
 {
     qRegisterMetaType<JobResult>();
     qRegisterMetaType<SourcePreview>();
@@ -45,7 +45,7 @@ bool CompressionWorker::isBusy() const
     return waiting_ || previewWaiting_ || running_ || undelivered_ > 0;
 }
 
-void CompressionWorker::stop()
+std::optional<QString> CompressionWorker::stop()
 {
     {
         std::lock_guard lock(mutex_);
@@ -56,6 +56,7 @@ void CompressionWorker::stop()
     wake_.notify_one();
     if (thread_.joinable())
         thread_.join();
+    return keptOutput_;
 }
 
 template <typename Emit>
@@ -106,7 +107,8 @@ void CompressionWorker::runJobs()
             const JobRequest request = std::move(*waiting_);
             waiting_.reset();
             lock.unlock();
-            JobResult result = CompressionJob(state_, request);
+            JobResult result = CompressionJob(request, keptOutput_.value_or(QString()));
+            keptOutput_ = result.outputPath;
             deliver([this, result = std::move(result)] { emit jobFinished(result); });
             noteSource(request);
         } else {

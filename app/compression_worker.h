@@ -2,7 +2,9 @@
 // order they were triggered. Each trigger carries its request; triggers that
 // arrive while a job runs collapse into the newest one, since the skipped
 // ones could only have shown something the user already replaced. Results
-// come back as values in jobFinished.
+// come back as values in jobFinished. The thread shares nothing with the
+// window but the requests and results: the output file the last job kept,
+// which the next one deletes, is its own.
 //
 // When idle, the thread also decodes each new source once for the preview's
 // before-and-after view, after its first result is out.
@@ -18,13 +20,11 @@
 #include <optional>
 #include <thread>
 
-class AppState;
-
 class CompressionWorker : public QObject {
     Q_OBJECT
 
 public:
-    explicit CompressionWorker(AppState& state, QObject* parent = nullptr);
+    explicit CompressionWorker(QObject* parent = nullptr);
     // Drops the waiting job and waits for the running one.
     ~CompressionWorker() override;
 
@@ -32,8 +32,10 @@ public:
     void trigger(const JobRequest& request);
     // Work is waiting or running, or a result has not been handed out yet.
     bool isBusy() const;
-    // Drops the waiting work and waits for the running one; nothing runs after.
-    void stop();
+    // Drops the waiting work and waits for the running one; nothing runs
+    // after. Answers the output file the last job kept, which stays (empty
+    // when it kept none), or nothing when no job ran.
+    std::optional<QString> stop();
 
 signals:
     // Both are emitted on the thread the worker belongs to (the GUI thread).
@@ -48,7 +50,6 @@ private:
     // After a job: queue a source preview unless this very file has one.
     void noteSource(const JobRequest& request);
 
-    AppState& state_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<JobRequest> waiting_;
@@ -56,6 +57,8 @@ private:
     // file (path, length, time) decoded last.
     std::optional<JobRequest> previewWaiting_;
     QString previewedFile_;
+    // Only the worker's thread touches it until the thread has ended.
+    std::optional<QString> keptOutput_;
     bool running_ = false;
     int undelivered_ = 0;
     bool stopping_ = false;

@@ -109,7 +109,7 @@ QString droppedText(const QList<QUrl>& urls)
 } // namespace
 
 MainWindow::MainWindow(AppState& state, QWidget* parent)
-    : QWidget(parent), state_(state), worker_(state),
+    : QWidget(parent), state_(state),
       integerText_(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")),
                                                    this))
 {
@@ -126,7 +126,9 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    worker_.stop();
+    // A job that finished while the window closed wrote the file that stays.
+    if (const std::optional<QString> kept = worker_.stop())
+        state_.setOutputPath(*kept);
 }
 
 void MainWindow::createControls()
@@ -255,6 +257,7 @@ JobRequest MainWindow::currentRequest() const
 
 void MainWindow::showJobResult(const JobResult& result)
 {
+    state_.setOutputPath(result.outputPath);
     图片框1->setPicture(result.picture, result.preview);
     shownOutputPath_ = result.outputPath;
     shownSourcePath_ = result.request.sourcePath;

@@ -7,32 +7,8 @@
 #include <QFile>
 #include <QImageReader>
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// Close to the source and still quick to write; smoothing would blur what
-// the user compares the result against.
-constexpr int kSourcePreviewQuality = 95;
-
-QByteArray readDescriptor(int descriptor)
-{
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0 || status.st_size <= 0)
-        return {};
-    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(descriptor, bytes.data() + done, size_t(bytes.size() - done),
-                                    off_t(done));
-        if (got <= 0)
-            return {};
-        done += got;
-    }
-    return bytes;
-}
 
 // The smallest size libjpeg decodes to by itself (1/2, 1/4 or 1/8 in the
 // DCT) that is still at least `shown`. Asked for exactly that size, Qt's
@@ -78,35 +54,21 @@ DecodedPreview decodePreview(const QByteArray& bytes, QSize area)
 SourcePreview makeSourcePreview(const QString& sourcePath, QSize area)
 {
     SourcePreview made{sourcePath, {}};
-    // Kept in memory: the preview must leave nothing in the shared
-    // temporary folder.
-    const int descriptor = ::memfd_create("velmora-source-preview", MFD_CLOEXEC);
-    if (descriptor < 0)
-        return made;
     ConversionRequest request;
     request.sourcePath = QFile::encodeName(sourcePath).toStdString();
-    request.destinationDescriptor = descriptor;
-    request.quality = kSourcePreviewQuality;
-    request.smoothing = 0;
-    request.optimise = false;
     request.salvage = true;
     request.maxWidth = qMax(0, area.width());
     request.maxHeight = qMax(0, area.height());
-    const ConversionReport report = convertImage(request);
-    if (report.result == kConverted) {
-        made.preview = decodePreview(readDescriptor(descriptor), area);
-        if (!made.preview.image.isNull())
-            made.preview.natural = uprightSourceSize(report);
-    }
-    ::close(descriptor);
+    DecodedPicture decoded = decodeImage(request);
+    const ConversionReport& report = decoded.report;
+    if (report.result != kConverted)
+        return made;
+    const QImage::Format format =
+        decoded.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    const QImage rows(decoded.pixels.data(), report.widthOut, report.heightOut,
+                      report.widthOut * decoded.components, format);
+    // A copy: the rows go with `decoded`.
+    made.preview.image = rows.copy();
+    made.preview.natural = QSize(report.uprightWidthIn, report.uprightHeightIn);
     return made;
-}
-
-QSize uprightSourceSize(const ConversionReport& report)
-{
-    if (report.widthIn <= 0 || report.heightIn <= 0)
-        return {};
-    const bool quarterTurn = report.orientation >= 5 && report.orientation <= 8;
-    return quarterTurn ? QSize(report.heightIn, report.widthIn)
-                       : QSize(report.widthIn, report.heightIn);
 }

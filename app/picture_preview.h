@@ -9,8 +9,6 @@
 #include <QSize>
 #include <QString>
 
-struct ConversionReport;
-
 struct DecodedPreview {
     // The pixels to paint; null when nothing decoded.
     QImage image;
@@ -31,11 +29,7 @@ struct SourcePreview {
 };
 Q_DECLARE_METATYPE(SourcePreview)
 
-// Converts `sourcePath` in memory at high quality, fitted to `area`, and
-// decodes that; a source the engine cannot read gives an empty preview.
-// `natural` is the source's own upright size.
+// The source as the engine reads it, fitted to `area`; a source the engine
+// cannot read gives an empty preview. `natural` is the source's own upright
+// size.
 SourcePreview makeSourcePreview(const QString& sourcePath, QSize area);
-
-// The source's own size turned upright: width and height swap for the Exif
-// orientations that turn the picture by a quarter.
-QSize uprightSourceSize(const ConversionReport& report);

@@ -310,16 +310,19 @@ void CompressionJobTest::closingWaitsForTheRunningConversion()
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     state_->setSourcePath(large);
     window_->startCompressionJob();
+    // The job names its output as it starts: from then on it is running.
+    QVERIFY(QTest::qWaitFor([this] { return !tmpdir_.stampJpegs().isEmpty(); }, 120000));
     window_->编辑框1->setText(QStringLiteral("50"));
     window_->close();
     QVERIFY(!window_->isVisible());
 
     window_.reset();
-    // The conversion that ran was finished, not cut off; the one waiting
-    // behind it was dropped. cleanup() checks that nothing else is left.
+    // The conversion that ran was finished, not cut off, and its file is the
+    // one the state names; the one waiting behind it may have been dropped.
+    // cleanup() checks that nothing else is left.
     const QString output = state_->outputPath();
-    if (!output.isEmpty())
-        QVERIFY(!QImage(output).isNull());
+    QCOMPARE(tmpdir_.stampJpegs(), QStringList{output.mid(tmpdir_.path().size())});
+    QCOMPARE(QImage(output).size(), QSize(1200, 900));
     QCOMPARE(tmpdir_.pixelStoreFiles(), QStringList());
     window_ = std::make_unique<MainWindow>(*state_);
 }
