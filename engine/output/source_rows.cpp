@@ -1,6 +1,6 @@
 #include "output/source_rows.h"
 
-#include "input/reader_chain.h"
+#include "readers/reader_chain.h"
 
 #include <string>
 

@@ -1,6 +1,5 @@
 #include "readers/bmp_reader.h"
 
-
 #include <algorithm>
 #include <bit>
 #include <new>

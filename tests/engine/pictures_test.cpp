@@ -378,4 +378,48 @@ TEST_F(PicturesTest, UnreadableSourcesAndUnusableTemporaryFoldersAreNamed)
               FailureCause::workFolderUnusable);
 }
 
+// What the window shows while the button is held: the source's own pixels,
+// upright and fitted, with no JPEG in between (a PNG keeps them exact).
+TEST_F(PicturesTest, TheDecodeEntryGivesTheUprightPixelsAConversionWouldEncode)
+{
+    const TestPicture stored = quadrants(kRed, kGreen, kBlue, kYellow);
+    const std::string png = temp_.file("tagged.png");
+    for (const Landing& landing : {kLandings[0], kLandings[5], kLandings[7]}) {
+        SCOPED_TRACE(testing::Message() << "orientation " << landing.orientation);
+        writeFileBytes(png, makePng(stored, {.exif = exifWithOrientation(landing.orientation)}));
+        const DecodedPicture decoded = decodeImage({.sourcePath = png});
+        const ConversionReport& report = decoded.report;
+        ASSERT_EQ(report.result, kConverted) << report.detail;
+        const bool turned = landing.orientation >= 5;
+        EXPECT_EQ(report.widthIn, 48);
+        EXPECT_EQ(report.uprightWidthIn, turned ? 32 : 48);
+        EXPECT_EQ(report.uprightHeightIn, turned ? 48 : 32);
+        ASSERT_EQ(report.widthOut, report.uprightWidthIn);
+        ASSERT_EQ(report.heightOut, report.uprightHeightIn);
+        ASSERT_EQ(decoded.components, 3);
+        ASSERT_EQ(decoded.pixels.size(), size_t(32 * 48 * 3));
+        const int w = report.widthOut, h = report.heightOut;
+        const auto at = [&](int x, int y) {
+            const uint8_t* p = &decoded.pixels[3 * size_t(y * w + x)];
+            return Colour{p[0], p[1], p[2]};
+        };
+        EXPECT_EQ(at(0, 0), landing.upright[0]);
+        EXPECT_EQ(at(w - 1, 0), landing.upright[1]);
+        EXPECT_EQ(at(0, h - 1), landing.upright[2]);
+        EXPECT_EQ(at(w - 1, h - 1), landing.upright[3]);
+    }
+
+    const DecodedPicture fitted =
+        decodeImage({.sourcePath = png, .grayscale = true, .maxWidth = 16});
+    ASSERT_EQ(fitted.report.result, kConverted);
+    EXPECT_EQ(fitted.report.widthOut, 16);
+    EXPECT_EQ(fitted.report.heightOut, 24); // 32 x 48 upright (orientation 8), fitted to 16 wide
+    EXPECT_EQ(fitted.components, 1);
+    EXPECT_EQ(fitted.pixels.size(), size_t(16 * 24));
+
+    const DecodedPicture missing = decodeImage({.sourcePath = temp_.file("absent.png")});
+    EXPECT_EQ(missing.report.result, kSourceMissing);
+    EXPECT_TRUE(missing.pixels.empty());
+}
+
 } // namespace

@@ -4,7 +4,7 @@
 // library take gigabytes, so the answer must also come without that: in
 // resident memory, and in address space, since a block the library never
 // writes costs no resident memory in a release build.
-#include "input/reader_chain.h"
+#include "readers/reader_chain.h"
 #include "velmora/convert.h"
 #include "image_fixtures.h"
 #include "pixel_image.h"

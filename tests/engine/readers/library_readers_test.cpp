@@ -5,7 +5,7 @@
 #include "codec_fixtures.h"
 #include "decoded_picture.h"
 #include "input/input_file.h"
-#include "input/reader_chain.h"
+#include "readers/reader_chain.h"
 #include "temp_folder.h"
 #include "velmora/convert.h"
 

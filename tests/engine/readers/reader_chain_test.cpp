@@ -1,4 +1,4 @@
-#include "input/reader_chain.h"
+#include "readers/reader_chain.h"
 #include "velmora/convert.h"
 #include "decoded_picture.h"
 #include "format_fixtures.h"

@@ -1,4 +1,4 @@
-#include "input/reader_chain.h"
+#include "readers/reader_chain.h"
 
 #include "input/input_file.h"
 #include "jpeg_codec.h"
