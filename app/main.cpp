@@ -12,6 +12,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    speakChinese(application);
     application.setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
     // Lets Wayland compositors match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));

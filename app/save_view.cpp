@@ -1,32 +1,53 @@
 #include "save_view.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace {
 
 QString runSaveDialog(const SaveDialogSettings& settings)
 {
     QFileDialog dialog;
+    // Qt's own dialog, which speaks the window's language; a desktop's
+    // native one speaks the desktop's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("图片文件(*.jpg *.jpeg *.png *.bmp)"));
+    dialog.setNameFilter(QStringLiteral("图片文件(*.jpg *.jpeg)"));
     if (!settings.folder.isEmpty())
         dialog.setDirectory(settings.folder);
-    dialog.setDefaultSuffix(settings.defaultSuffix);
+    dialog.setDefaultSuffix(QStringLiteral("jpg"));
     dialog.selectFile(settings.fileName);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
 }
 
-void showMessageBox(QMessageBox::Icon icon, const QString& text)
+// Modal and on top, titled "信息：" like every message of the window.
+int runMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                  QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, QStringLiteral("信息："), text, QMessageBox::Ok);
+    QMessageBox box(icon, QStringLiteral("信息："), text, buttons);
+    box.setDefaultButton(defaultButton);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
+    return box.exec();
+}
+
+void showMessageBox(QMessageBox::Icon icon, const QString& text)
+{
+    runMessageBox(icon, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool askQuestion(const QString& text)
+{
+    return runMessageBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+                         QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void startViewer(const QString& path)
@@ -36,13 +57,61 @@ void startViewer(const QString& path)
     QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
+// Why a file could not be written, in the window's words.
+QString writeFailureCause(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件夹不存在");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘已满");
+    case EROFS:
+        return QStringLiteral("只读的磁盘");
+    case EISDIR:
+        return QStringLiteral("这是一个文件夹");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    default:
+        return QStringLiteral("无法写入文件");
+    }
+}
+
 // The new content replaces the target in one rename, so a failed write
-// never leaves the user's file (possibly the source image itself) half
-// overwritten.
-bool writeWholeFile(const QString& path, const QByteArray& bytes)
+// never leaves the user's file half overwritten. Empty on success, else the
+// cause.
+QString writeWholeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return {};
+    return writeFailureCause(errno);
+}
+
+// `path` unless it already ends in .jpg or .jpeg: the bytes saved are a
+// JPEG, whatever name was typed.
+QString withJpegExtension(const QString& path)
+{
+    const QString extension = fileExtension(path).toLower();
+    if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg"))
+        return path;
+    return path + QStringLiteral(".jpg");
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+QString nameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
 }
 
 // Where the final component starts: after the last '/' that is followed by
@@ -61,22 +130,34 @@ qsizetype finalComponentStart(const QString& path)
 
 DesktopSeams systemDesktop()
 {
-    return {runSaveDialog, showMessageBox, startViewer};
+    return {runSaveDialog, showMessageBox, askQuestion, startViewer};
 }
 
 void saveCopy(const QByteArray& picture, const QString& sourcePath, const DesktopSeams& desktop)
 {
     if (picture.isEmpty())
         return;
-    const SaveDialogSettings settings{folderOfPath(sourcePath), fileStem(sourcePath),
-                                      fileExtension(sourcePath).mid(1)};
-    const QString chosenPath = desktop.chooseSavePath(settings);
-    if (chosenPath.isEmpty())
+    const QString stem = fileStem(sourcePath);
+    const SaveDialogSettings settings{folderOfPath(sourcePath),
+                                      stem.isEmpty() ? QString() : stem + QStringLiteral(".jpg")};
+    const QString typed = desktop.chooseSavePath(settings);
+    if (typed.isEmpty())
         return;
-    if (writeWholeFile(chosenPath, picture))
+    // The dialog asked before replacing what was typed, not this name.
+    const QString chosen = withJpegExtension(typed);
+    if (chosen != typed && QFileInfo::exists(chosen)
+        && !desktop.askYesNo(QStringLiteral("“%1”已存在。要替换它吗？").arg(nameOf(chosen))))
+        return;
+    if (sameFile(chosen, sourcePath)
+        && !desktop.askYesNo(QStringLiteral("“%1”是原图。要用压缩后的图片替换原图吗？原图将无法恢复。")
+                                 .arg(nameOf(chosen))))
+        return;
+    const QString failure = writeWholeFile(chosen, picture);
+    if (failure.isEmpty())
         desktop.showMessage(QMessageBox::Information, QStringLiteral("保存成功"));
     else
-        desktop.showMessage(QMessageBox::Critical, QStringLiteral("保存失败"));
+        desktop.showMessage(QMessageBox::Critical,
+                            QStringLiteral("保存失败（") + failure + QStringLiteral("）"));
 }
 
 void openFullScreenViewer(const QByteArray& picture, const QString& outputPath,

@@ -12,11 +12,11 @@
 
 #include <functional>
 
-// What the save dialog starts with, taken from the source image's path.
+// What the save dialog starts with, taken from the source image's path:
+// never the source's own name, since what is saved is a JPEG.
 struct SaveDialogSettings {
-    QString folder;        // empty: the dialog's own default folder
-    QString fileName;      // the source's name without its extension
-    QString defaultSuffix; // the source's extension without the dot
+    QString folder;   // empty: the dialog's own default folder
+    QString fileName; // the source's name without its extension, and ".jpg"
 };
 
 struct DesktopSeams {
@@ -24,16 +24,20 @@ struct DesktopSeams {
     std::function<QString(const SaveDialogSettings&)> chooseSavePath;
     // Shows a message box with only an OK button and waits for it.
     std::function<void(QMessageBox::Icon, const QString& text)> showMessage;
+    // Asks a question with Yes and No, No the default; true for Yes.
+    std::function<bool(const QString& text)> askYesNo;
     // Starts the viewer on `path` without waiting for it.
     std::function<void(const QString& path)> openViewer;
 };
 
-// QFileDialog, QMessageBox titled "信息：" and xdg-open.
+// Qt's own save dialog (JPEG names only), QMessageBox titled "信息：" and
+// xdg-open.
 DesktopSeams systemDesktop();
 
-// Asks for a name (prefilled from `sourcePath`) and writes the shown
-// `picture` there, replacing what was there, then says "保存成功" or
-// "保存失败".
+// Asks for a name (prefilled from `sourcePath`), gives it ".jpg" unless it
+// ends in .jpg or .jpeg, asks again before the source itself is replaced,
+// and writes the shown `picture` there, then says "保存成功" or "保存失败"
+// with the cause.
 void saveCopy(const QByteArray& picture, const QString& sourcePath, const DesktopSeams& desktop);
 
 // Hands `outputPath` (the file the preview shows) to the viewer.

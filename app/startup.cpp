@@ -3,9 +3,12 @@
 #include "app_state.h"
 #include "main_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QStyle>
+#include <QTranslator>
 
 void onWindowCreated(MainWindow& window, AppState& state, const QStringList& arguments)
 {
@@ -22,23 +25,19 @@ void onWindowCreated(MainWindow& window, AppState& state, const QStringList& arg
 
 QString sourcePathFromArgument(const QString& argument, const QString& startFolder)
 {
-    const QString quoted = textBetween(argument, QStringLiteral("\""), QStringLiteral("\""));
-    const QString path = quoted.isEmpty() ? argument : quoted;
-    if (path.isEmpty() || !QDir::isRelativePath(path))
-        return path;
-    return QDir(startFolder).absoluteFilePath(path);
+    if (argument.isEmpty() || !QDir::isRelativePath(argument))
+        return argument;
+    return QDir(startFolder).absoluteFilePath(argument);
 }
 
-QString textBetween(const QString& text, const QString& left, const QString& right)
+void speakChinese(QCoreApplication& application)
 {
-    const qsizetype leftAt = text.indexOf(left);
-    if (leftAt < 0)
-        return {};
-    const qsizetype start = leftAt + left.size();
-    const qsizetype rightAt = text.indexOf(right, start);
-    if (rightAt < 0)
-        return {};
-    return text.mid(start, rightAt - start);
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(translator);
+    else
+        delete translator;
 }
 
 void showCentred(QWidget& window)

@@ -8,20 +8,21 @@
 
 class AppState;
 class MainWindow;
+class QCoreApplication;
 class QWidget;
 
 // `arguments` are those after the program's own path; only the first one is
 // used. A relative path is taken from the folder the program started in.
 void onWindowCreated(MainWindow& window, AppState& state, const QStringList& arguments);
 
-// The source named by one command-line argument: the text between its first
-// pair of double quotes when that is not empty, otherwise the whole
-// argument; made absolute against `startFolder` when relative.
+// The source named by one command-line argument: the argument as the system
+// passed it, quotes and all, made absolute against `startFolder` when
+// relative.
 QString sourcePathFromArgument(const QString& argument, const QString& startFolder);
 
-// The text between the first `left` and the next `right` after it; empty
-// when either is missing.
-QString textBetween(const QString& text, const QString& left, const QString& right);
+// Qt's own texts (dialog buttons, the file dialog) in Chinese, like the
+// window's; English where the translations are not installed.
+void speakChinese(QCoreApplication& application);
 
 // Shows `window` in the middle of the screen it opens on.
 void showCentred(QWidget& window);

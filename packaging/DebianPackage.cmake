@@ -24,9 +24,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries come from what the programs link; what they only start or
 # load at run time cannot be read from them: libheif is loaded when the
 # first HEIF or AVIF file is opened, xdg-open shows a result full screen,
-# Qt's SVG plugin draws the window icon, and the window's labels need a CJK
-# font.
+# Qt's SVG plugin draws the window icon, the window's labels need a CJK
+# font, and Qt's translations make its dialogs speak the window's Chinese.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libqt6svg6, fonts-wqy-zenhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libqt6svg6, fonts-wqy-zenhei | fonts-noto-cjk, qt6-translations-l10n")
 include(CPack)

@@ -23,8 +23,6 @@ private slots:
     void makeTimeStampName_data();
     void makeTimeStampName();
     void makeTimeStampNameReadsTheClock();
-    void textBetween_data();
-    void textBetween();
     void sourcePathFromArgument_data();
     void sourcePathFromArgument();
     void pathParts_data();
@@ -173,31 +171,6 @@ void HelpersTest::makeTimeStampNameReadsTheClock()
         QVERIFY(character.isDigit());
 }
 
-void HelpersTest::textBetween_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("left");
-    QTest::addColumn<QString>("right");
-    QTest::addColumn<QString>("between");
-    QTest::newRow("quoted path") << "\"/home/a b/c.jpg\"" << "\"" << "\"" << "/home/a b/c.jpg";
-    QTest::newRow("first pair wins") << "x\"one\"y\"two\"" << "\"" << "\"" << "one";
-    QTest::newRow("single quote") << "a\"b" << "\"" << "\"" << "";
-    QTest::newRow("no quote") << "/tmp/a.jpg" << "\"" << "\"" << "";
-    QTest::newRow("touching quotes") << "\"\"abc" << "\"" << "\"" << "";
-    QTest::newRow("longer markers") << "<<中文>>" << "<<" << ">>" << "中文";
-    QTest::newRow("right only before left") << "]a[" << "[" << "]" << "";
-    QTest::newRow("case matters") << "AxB" << "a" << "B" << "";
-}
-
-void HelpersTest::textBetween()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, left);
-    QFETCH(QString, right);
-    QFETCH(QString, between);
-    QCOMPARE(::textBetween(text, left, right), between);
-}
-
 void HelpersTest::sourcePathFromArgument_data()
 {
     QTest::addColumn<QString>("argument");
@@ -205,9 +178,10 @@ void HelpersTest::sourcePathFromArgument_data()
     QTest::newRow("absolute") << "/pics/a.jpg" << "/pics/a.jpg";
     QTest::newRow("relative to the start folder") << "a.jpg" << "/start/here/a.jpg";
     QTest::newRow("relative with folder") << "sub/照片.png" << "/start/here/sub/照片.png";
-    QTest::newRow("quoted with blank") << "\"/my pics/a.jpg\"" << "/my pics/a.jpg";
-    QTest::newRow("quoted relative") << "\"b c.jpg\"" << "/start/here/b c.jpg";
-    QTest::newRow("touching quotes: whole argument") << "\"\"" << "/start/here/\"\"";
+    QTest::newRow("quotes belong to the name")
+        << "my \"best\" photo.jpg" << "/start/here/my \"best\" photo.jpg";
+    QTest::newRow("an absolute name in quotes is relative") << "\"/my pics/a.jpg\""
+                                                           << "/start/here/\"/my pics/a.jpg\"";
     QTest::newRow("empty stays empty") << "" << "";
 }
 

@@ -6,7 +6,9 @@
 #include "main_window.h"
 #include "picture_box.h"
 #include "save_view.h"
+#include "startup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,8 @@ struct DesktopRecorder {
     QList<SaveDialogSettings> dialogs;
     std::function<QString()> answer = [] { return QString(); };
     QList<Message> messages;
+    QStringList questions;
+    bool yes = false;
     QStringList viewed;
 
     DesktopSeams seams()
@@ -41,9 +45,29 @@ struct DesktopRecorder {
                 [this](QMessageBox::Icon icon, const QString& text) {
                     messages << Message{icon, text};
                 },
+                [this](const QString& text) {
+                    questions << text;
+                    return yes;
+                },
                 [this](const QString& path) { viewed << path; }};
     }
 };
+
+// Runs `act` on the modal dialog of kind T as soon as it is up: the dialog
+// may open some event-loop ticks after the call that runs it.
+template <typename T>
+void whenModalOpens(QObject* context, std::function<void(T*)> act)
+{
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, act] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        }
+    });
+    timer->start(10);
+}
 
 } // namespace
 
@@ -66,6 +90,8 @@ private slots:
     void systemSaveDialogIsPrefilled();
     void systemMessageBox_data();
     void systemMessageBox();
+    void systemQuestionDefaultsToNo();
+    void qtSpeaksChinese();
 
 private:
     void compressSource();
@@ -116,46 +142,76 @@ void SaveViewTest::compressSource()
 
 void SaveViewTest::saveCopy_data()
 {
-    QTest::addColumn<QString>("target"); // relative to the files folder; empty cancels
-    QTest::addColumn<QByteArray>("before"); // what the target held, if anything
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("new name") << "copy.jpg" << QByteArray() << true;
-    QTest::newRow("replaces an existing file") << "old.jpg" << QByteArray("old bytes") << true;
-    QTest::newRow("over the source itself") << "照片/旅行.jpg" << QByteArray() << true;
-    QTest::newRow("folder does not exist") << "missing/copy.jpg" << QByteArray() << false;
-    QTest::newRow("cancelled") << "" << QByteArray() << false;
+    QTest::addColumn<QString>("typed"); // relative to the files folder; empty cancels
+    QTest::addColumn<QString>("written"); // where the copy lands; empty: nowhere
+    QTest::addColumn<QByteArray>("before"); // what `written` held, if anything
+    QTest::addColumn<bool>("yes");          // the answer to a question, if one is asked
+    QTest::addColumn<QString>("question");  // the start of the question asked, if any
+    QTest::addColumn<QString>("message");   // empty: none
+    QTest::newRow("new name") << "copy.jpg" << "copy.jpg" << QByteArray() << false << ""
+                              << "保存成功";
+    QTest::newRow("replaces an existing file")
+        << "old.jpeg" << "old.jpeg" << QByteArray("old bytes") << false << "" << "保存成功";
+    QTest::newRow("typed without an extension")
+        << "copy" << "copy.jpg" << QByteArray() << false << "" << "保存成功";
+    QTest::newRow("typed as a PNG gets .jpg")
+        << "scan.png" << "scan.png.jpg" << QByteArray() << false << "" << "保存成功";
+    QTest::newRow("the .jpg name exists: asked, kept")
+        << "scan.png" << "" << QByteArray("kept") << false << "“scan.png.jpg”已存在" << "";
+    QTest::newRow("over the original: asked, declined")
+        << "照片/旅行.jpg" << "" << QByteArray() << false << "“旅行.jpg”是原图" << "";
+    QTest::newRow("over the original: asked, confirmed")
+        << "照片/旅行.jpg" << "照片/旅行.jpg" << QByteArray() << true << "“旅行.jpg”是原图"
+        << "保存成功";
+    QTest::newRow("folder does not exist")
+        << "missing/copy.jpg" << "" << QByteArray() << false << "" << "保存失败（文件夹不存在）";
+    QTest::newRow("cancelled") << "" << "" << QByteArray() << false << "" << "";
 }
 
 void SaveViewTest::saveCopy()
 {
-    QFETCH(QString, target);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
     QFETCH(QByteArray, before);
-    QFETCH(bool, saved);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    QFETCH(QString, message);
     compressSource();
-    const QString chosen = target.isEmpty() ? QString() : files_->filePath(target);
+    const QByteArray original = readFileBytes(source_);
+    const QString chosen = typed.isEmpty() ? QString() : files_->filePath(typed);
+    // A file the question is about holds `before` when the copy is not written.
+    const QString existing = written.isEmpty() && !before.isEmpty()
+                                 ? files_->filePath(typed + QStringLiteral(".jpg"))
+                                 : files_->filePath(written);
     if (!before.isEmpty()) {
-        QFile file(chosen);
+        QFile file(existing);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
     }
     desktop_.answer = [chosen] { return chosen; };
+    desktop_.yes = yes;
 
     QTest::mouseClick(window_->按钮1, Qt::LeftButton);
 
     QCOMPARE(desktop_.dialogs.size(), 1);
+    QCOMPARE(desktop_.questions.size(), question.isEmpty() ? 0 : 1);
+    if (!question.isEmpty())
+        QVERIFY2(desktop_.questions[0].startsWith(question), qPrintable(desktop_.questions[0]));
     const QByteArray preview = window_->图片框1->picture();
-    if (saved) {
-        QCOMPARE(readFileBytes(chosen), preview);
-        QCOMPARE(desktop_.messages.size(), 1);
-        QCOMPARE(desktop_.messages[0].text, QStringLiteral("保存成功"));
-        QCOMPARE(desktop_.messages[0].icon, QMessageBox::Information);
-    } else if (target.isEmpty()) {
+    if (!written.isEmpty())
+        QCOMPARE(readFileBytes(files_->filePath(written)), preview);
+    else if (!before.isEmpty())
+        QCOMPARE(readFileBytes(existing), before);
+    if (written != QStringLiteral("照片/旅行.jpg"))
+        QCOMPARE(readFileBytes(source_), original);
+    if (message.isEmpty()) {
         QCOMPARE(desktop_.messages.size(), 0);
     } else {
-        QVERIFY(!QFile::exists(chosen));
         QCOMPARE(desktop_.messages.size(), 1);
-        QCOMPARE(desktop_.messages[0].text, QStringLiteral("保存失败"));
-        QCOMPARE(desktop_.messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(desktop_.messages[0].text, message);
+        QCOMPARE(desktop_.messages[0].icon, message == QStringLiteral("保存成功")
+                                                ? QMessageBox::Information
+                                                : QMessageBox::Critical);
     }
     // Saving neither compresses nor changes what is shown.
     QVERIFY(!window_->isCompressing());
@@ -167,14 +223,13 @@ void SaveViewTest::saveDialogStartsFromTheSource_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QString>("suffix");
-    QTest::newRow("Chinese names") << "/home/u/照片/旅行.png" << "/home/u/照片/" << "旅行"
-                                   << "png";
-    QTest::newRow("bare file name") << "旅行.png" << "" << "旅行" << "png";
-    QTest::newRow("no extension") << "/d/a.b/photo" << "/d/a.b/" << "photo" << "";
+    QTest::newRow("Chinese names") << "/home/u/照片/旅行.png" << "/home/u/照片/" << "旅行.jpg";
+    QTest::newRow("a JPEG source") << "/home/u/scan.jpeg" << "/home/u/" << "scan.jpg";
+    QTest::newRow("bare file name") << "旅行.png" << "" << "旅行.jpg";
+    QTest::newRow("no extension") << "/d/a.b/photo" << "/d/a.b/" << "photo.jpg";
     QTest::newRow("two files dropped")
-        << "/d/a.jpg\r\n/d/b.jpg\r\n" << "/d/a.jpg\r\n/d/" << "b" << "jpg\r\n";
-    QTest::newRow("empty") << "" << "" << "" << "";
+        << "/d/a.jpg\r\n/d/b.jpg\r\n" << "/d/a.jpg\r\n/d/" << "b.jpg";
+    QTest::newRow("empty") << "" << "" << "";
 }
 
 void SaveViewTest::saveDialogStartsFromTheSource()
@@ -182,7 +237,6 @@ void SaveViewTest::saveDialogStartsFromTheSource()
     QFETCH(QString, source);
     QFETCH(QString, folder);
     QFETCH(QString, fileName);
-    QFETCH(QString, suffix);
     compressSource();
     // The source changes without a new job; the dialog reads it when opened.
     state_->setSourcePath(source);
@@ -190,7 +244,6 @@ void SaveViewTest::saveDialogStartsFromTheSource()
     QCOMPARE(desktop_.dialogs.size(), 1);
     QCOMPARE(desktop_.dialogs[0].folder, folder);
     QCOMPARE(desktop_.dialogs[0].fileName, fileName);
-    QCOMPARE(desktop_.dialogs[0].defaultSuffix, suffix);
     QCOMPARE(desktop_.messages.size(), 0);
 }
 
@@ -255,18 +308,13 @@ void SaveViewTest::systemSaveDialogIsPrefilled()
 {
     const QString folder = files_->filePath(QStringLiteral("照片"));
     // Read while the dialog runs: it is gone once chooseSavePath returns.
-    bool seen = false;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     QStringList filters;
     QString suffix;
     bool confirmsOverwrite = false;
     QString shownFolder;
     QStringList shownFiles;
-    QTimer::singleShot(0, this, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr)
-            return;
-        seen = true;
+    whenModalOpens<QFileDialog>(this, [&](QFileDialog* dialog) {
         mode = dialog->acceptMode();
         filters = dialog->nameFilters();
         suffix = dialog->defaultSuffix();
@@ -275,19 +323,16 @@ void SaveViewTest::systemSaveDialogIsPrefilled()
         shownFiles = dialog->selectedFiles();
         dialog->reject();
     });
-    const QString chosen =
-        systemDesktop().chooseSavePath({folder + QLatin1Char('/'), QStringLiteral("旅行"),
-                                        QStringLiteral("png")});
+    const QString chosen = systemDesktop().chooseSavePath(
+        {folder + QLatin1Char('/'), QStringLiteral("旅行.jpg")});
 
-    QVERIFY(seen);
     QCOMPARE(chosen, QString()); // cancelled
     QCOMPARE(mode, QFileDialog::AcceptSave);
-    QCOMPARE(filters, QStringList{QStringLiteral("图片文件(*.jpg *.jpeg *.png *.bmp)")});
-    QCOMPARE(suffix, QStringLiteral("png"));
+    QCOMPARE(filters, QStringList{QStringLiteral("图片文件(*.jpg *.jpeg)")});
+    QCOMPARE(suffix, QStringLiteral("jpg"));
     QVERIFY(confirmsOverwrite);
     QCOMPARE(shownFolder, folder);
-    // With the default suffix the suggestion is the source file itself.
-    QCOMPARE(shownFiles, QStringList{folder + QStringLiteral("/旅行.png")});
+    QCOMPARE(shownFiles, QStringList{folder + QStringLiteral("/旅行.jpg")});
 }
 
 void SaveViewTest::systemMessageBox_data()
@@ -295,24 +340,19 @@ void SaveViewTest::systemMessageBox_data()
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("text");
     QTest::newRow("saved") << int(QMessageBox::Information) << "保存成功";
-    QTest::newRow("not saved") << int(QMessageBox::Critical) << "保存失败";
+    QTest::newRow("not saved") << int(QMessageBox::Critical) << "保存失败（磁盘已满）";
 }
 
 void SaveViewTest::systemMessageBox()
 {
     QFETCH(int, icon);
     QFETCH(QString, text);
-    bool seen = false;
     QString title;
     QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
     QString shownText;
     qsizetype buttons = 0;
     bool onTop = false;
-    QTimer::singleShot(0, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
-        seen = true;
+    whenModalOpens<QMessageBox>(this, [&](QMessageBox* box) {
         title = box->windowTitle();
         shownIcon = box->icon();
         shownText = box->text();
@@ -322,12 +362,38 @@ void SaveViewTest::systemMessageBox()
     });
     systemDesktop().showMessage(QMessageBox::Icon(icon), text);
 
-    QVERIFY(seen);
     QCOMPARE(title, QStringLiteral("信息："));
     QCOMPARE(int(shownIcon), icon);
     QCOMPARE(shownText, text);
     QCOMPARE(buttons, 1);
     QVERIFY(onTop);
+}
+
+void SaveViewTest::systemQuestionDefaultsToNo()
+{
+    QList<QMessageBox::StandardButton> shown;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    whenModalOpens<QMessageBox>(this, [&](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons())
+            shown << box->standardButton(button);
+        defaultButton = box->standardButton(box->defaultButton());
+        // Enter takes the default.
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const bool yes = systemDesktop().askYesNo(QStringLiteral("“旅行.jpg”是原图。"));
+
+    QVERIFY(!yes);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown.contains(QMessageBox::Yes) && shown.contains(QMessageBox::No));
+    QCOMPARE(defaultButton, QMessageBox::No);
+}
+
+void SaveViewTest::qtSpeaksChinese()
+{
+    speakChinese(*QCoreApplication::instance());
+    QMessageBox box(QMessageBox::Question, QString(), QString(),
+                    QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
 }
 
 QTEST_MAIN(SaveViewTest)

@@ -50,6 +50,10 @@ void StartupTest::init()
     QVERIFY(writeJpegFixture(files_->filePath(QStringLiteral("with blank/a b.jpg")),
                              QSize(30, 20)));
     QVERIFY(writeJpegFixture(files_->filePath(QStringLiteral("plain.jpg")), QSize(30, 20)));
+    QVERIFY(writeJpegFixture(files_->filePath(QStringLiteral("my \"best\" photo.jpg")),
+                             QSize(30, 20)));
+    // A file named like the quoted part of that name, which must not be taken.
+    QVERIFY(writeJpegFixture(files_->filePath(QStringLiteral("best")), QSize(30, 20)));
     // Relative arguments are read from the folder the program starts in.
     QVERIFY(QDir::setCurrent(files_->path()));
     state_ = std::make_unique<AppState>();
@@ -73,12 +77,12 @@ void StartupTest::firstArgumentIsCompressed_data()
     QTest::addColumn<bool>("converted");
     QTest::newRow("absolute path with a blank")
         << QStringList{"@/with blank/a b.jpg"} << "@/with blank/a b.jpg" << true;
-    QTest::newRow("quoted path") << QStringList{"\"@/with blank/a b.jpg\""}
-                                 << "@/with blank/a b.jpg" << true;
+    QTest::newRow("quotes are part of the name")
+        << QStringList{"my \"best\" photo.jpg"} << "@/my \"best\" photo.jpg" << true;
     QTest::newRow("relative to the start folder") << QStringList{"plain.jpg"} << "@/plain.jpg"
                                                   << true;
-    QTest::newRow("relative and quoted") << QStringList{"\"with blank/a b.jpg\""}
-                                         << "@/with blank/a b.jpg" << true;
+    QTest::newRow("a quoted name is a name") << QStringList{"\"with blank/a b.jpg\""}
+                                             << "@/\"with blank/a b.jpg\"" << false;
     QTest::newRow("only the first of two")
         << QStringList{"plain.jpg", "@/with blank/a b.jpg"} << "@/plain.jpg" << true;
     QTest::newRow("no such file") << QStringList{"@/missing.jpg"} << "@/missing.jpg" << false;
