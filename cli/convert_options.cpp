@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,16 @@ constexpr int kMaxPixels = 260;
 constexpr int kWidth = 261;
 constexpr int kHeight = 262;
 constexpr int kTargetSize = 263;
+constexpr int kInPlace = 264;
+constexpr int kSuffix = 265;
+constexpr int kAllowLarger = 266;
+constexpr int kNoKeepDate = 267;
+constexpr int kKeepMetadata = 268;
+constexpr int kKeepGps = 269;
+constexpr int kFilesFrom = 270;
+constexpr int kQuiet = 271;
+constexpr int kJson = 272;
+constexpr int kUpdate = 273;
 
 const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -74,6 +85,20 @@ const option kLongOptions[] = {
     {"width", required_argument, nullptr, kWidth},
     {"height", required_argument, nullptr, kHeight},
     {"target-size", required_argument, nullptr, kTargetSize},
+    {"in-place", no_argument, nullptr, kInPlace},
+    {"suffix", required_argument, nullptr, kSuffix},
+    {"allow-larger", no_argument, nullptr, kAllowLarger},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"no-keep-date", no_argument, nullptr, kNoKeepDate},
+    {"keep-metadata", no_argument, nullptr, kKeepMetadata},
+    {"keep-gps", no_argument, nullptr, kKeepGps},
+    {"files-from", required_argument, nullptr, kFilesFrom},
+    {"null", no_argument, nullptr, '0'},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"json", no_argument, nullptr, kJson},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"update", no_argument, nullptr, kUpdate},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -85,6 +110,28 @@ CommandLine usageError(std::string message)
     line.action = CommandLine::Action::UsageError;
     line.error = std::move(message);
     return line;
+}
+
+// Options that ask for contradicting things, or need another that is missing.
+std::string conflictIn(const ConvertOptions& options)
+{
+    const OutputNaming& naming = options.naming;
+    if (naming.inPlace && naming.output)
+        return "--in-place writes beside the inputs; it cannot be combined with -o";
+    if (naming.inPlace && !naming.suffix.empty())
+        return "--in-place and --suffix ask for different names; give one of them";
+    if (naming.inPlace && options.rules.update)
+        return "--update cannot tell which files an --in-place run has done; use --suffix or -o";
+    if (options.rules.keepGps && !options.rules.keepMetadata)
+        return "--keep-gps needs --keep-metadata";
+    if (options.filesFrom == kStandardStream &&
+        std::find(options.inputs.begin(), options.inputs.end(), kStandardStream) != options.inputs.end())
+        return "standard input cannot hold both a picture (-) and the --files-from list";
+    if (options.nulSeparated && !options.filesFrom)
+        return "-0 needs --files-from";
+    if (options.inputs.empty() && !options.filesFrom)
+        return "no input file given";
+    return "";
 }
 
 } // namespace
@@ -110,12 +157,12 @@ CommandLine parseCommandLine(int argc, char** argv)
 {
     CommandLine line;
     ConvertOptions& options = line.options;
-    ConversionRequest& settings = options.settings;
+    ConversionRequest& settings = options.rules.settings;
     options.jobs = defaultJobs();
     optind = 1;
     int jobs = 0;
     for (;;) {
-        const int option = getopt_long(argc, argv, "q:s:go:j:fh", kLongOptions, nullptr);
+        const int option = getopt_long(argc, argv, "q:s:go:j:fhr0vn", kLongOptions, nullptr);
         if (option == -1)
             break;
         switch (option) {
@@ -136,7 +183,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         case 'o':
             if (*optarg == '\0')
                 return usageError("the output path is empty");
-            options.output = optarg;
+            options.naming.output = optarg;
             break;
         case 'j':
             if (!readInteger(optarg, 1, 1024, jobs))
@@ -144,7 +191,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             options.jobs = static_cast<unsigned>(jobs);
             break;
         case 'f':
-            options.force = true;
+            options.naming.force = true;
             break;
         case kBackground: {
             const auto colour = readColour(optarg);
@@ -176,6 +223,53 @@ CommandLine parseCommandLine(int argc, char** argv)
                                               "with K or M after it (300K), not '") +
                                   optarg + "'");
             break;
+        case kInPlace:
+            options.naming.inPlace = true;
+            break;
+        case kSuffix:
+            if (*optarg == '\0' || std::strchr(optarg, '/') != nullptr)
+                return usageError(std::string("the suffix must be a non-empty text without '/', not '") +
+                                  optarg + "'");
+            options.naming.suffix = optarg;
+            break;
+        case kAllowLarger:
+            options.rules.allowLarger = true;
+            break;
+        case 'r':
+            options.recursive = true;
+            break;
+        case kNoKeepDate:
+            options.rules.keepDate = false;
+            break;
+        case kKeepMetadata:
+            options.rules.keepMetadata = true;
+            break;
+        case kKeepGps:
+            options.rules.keepGps = true;
+            break;
+        case kFilesFrom:
+            if (*optarg == '\0')
+                return usageError("the --files-from name is empty");
+            options.filesFrom = optarg;
+            break;
+        case '0':
+            options.nulSeparated = true;
+            break;
+        case kQuiet:
+            options.verbosity = Verbosity::quiet;
+            break;
+        case 'v':
+            options.verbosity = Verbosity::verbose;
+            break;
+        case kJson:
+            options.json = true;
+            break;
+        case 'n':
+            options.rules.dryRun = true;
+            break;
+        case kUpdate:
+            options.rules.update = true;
+            break;
         case 'h':
             line.action = CommandLine::Action::ShowHelp;
             return line;
@@ -187,8 +281,8 @@ CommandLine parseCommandLine(int argc, char** argv)
         }
     }
     options.inputs.assign(argv + optind, argv + argc);
-    if (options.inputs.empty())
-        return usageError("no input file given");
+    if (const std::string conflict = conflictIn(options); !conflict.empty())
+        return usageError(conflict);
     return line;
 }
 

@@ -107,3 +107,13 @@ struct ConversionReport {
 
 // The conversion of `request`, and what happened on the way.
 ConversionReport convertImage(const ConversionRequest& request);
+
+// What the readers make of the file at `path` from its first bytes alone,
+// decoding nothing: for choosing files before converting them.
+enum class SourceKind {
+    unopenable, // not found, not a regular file, or not readable
+    notPicture, // no reader recognises it
+    jpeg,
+    otherPicture,
+};
+SourceKind recogniseSource(const std::string& path);

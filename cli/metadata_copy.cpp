@@ -1,0 +1,116 @@
+#include "metadata_copy.h"
+
+#include "file_bytes.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+// Tags that describe how the source stored its pixels (a TIFF's strips and
+// samples, an embedded profile); in the output they would describe nothing
+// or something false.
+constexpr std::string_view kStorageTags[] = {
+    "Exif.Image.ImageWidth",      "Exif.Image.ImageLength",
+    "Exif.Image.BitsPerSample",   "Exif.Image.Compression",
+    "Exif.Image.PhotometricInterpretation", "Exif.Image.StripOffsets",
+    "Exif.Image.SamplesPerPixel", "Exif.Image.RowsPerStrip",
+    "Exif.Image.StripByteCounts", "Exif.Image.PlanarConfiguration",
+    "Exif.Image.TileWidth",       "Exif.Image.TileLength",
+    "Exif.Image.TileOffsets",     "Exif.Image.TileByteCounts",
+    "Exif.Image.Predictor",       "Exif.Image.ExtraSamples",
+    "Exif.Image.SampleFormat",    "Exif.Image.SubIFDs",
+    "Exif.Image.InterColorProfile",
+    "Exif.Image.JPEGInterchangeFormat", "Exif.Image.JPEGInterchangeFormatLength",
+};
+
+template <typename Data, typename Drop>
+void eraseIf(Data& data, Drop drop)
+{
+    for (auto item = data.begin(); item != data.end();)
+        item = drop(*item) ? data.erase(item) : std::next(item);
+}
+
+void setIfPresent(Exiv2::ExifData& exif, const char* key, uint32_t value)
+{
+    if (exif.findKey(Exiv2::ExifKey(key)) != exif.end())
+        exif[key] = value;
+}
+
+void adaptExif(Exiv2::ExifData& exif, const MetadataCopy& copy)
+{
+    Exiv2::ExifThumb(exif).erase();
+    eraseIf(exif, [&](const Exiv2::Exifdatum& datum) {
+        const std::string key = datum.key();
+        if (!copy.keepGps && (datum.groupName() == "GPSInfo" || key == "Exif.Image.GPSTag"))
+            return true;
+        return std::find(std::begin(kStorageTags), std::end(kStorageTags), key) != std::end(kStorageTags);
+    });
+    if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
+        exif["Exif.Image.Orientation"] = uint16_t{1};
+    setIfPresent(exif, "Exif.Photo.PixelXDimension", static_cast<uint32_t>(copy.width));
+    setIfPresent(exif, "Exif.Photo.PixelYDimension", static_cast<uint32_t>(copy.height));
+}
+
+void adaptXmp(Exiv2::XmpData& xmp, const MetadataCopy& copy)
+{
+    if (!copy.keepGps)
+        eraseIf(xmp, [](const Exiv2::Xmpdatum& datum) { return datum.key().rfind("Xmp.exif.GPS", 0) == 0; });
+    if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
+        xmp["Xmp.tiff.Orientation"] = "1";
+}
+
+} // namespace
+
+void prepareMetadataCopy()
+{
+    Exiv2::XmpParser::initialize();
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+}
+
+bool copyMetadata(const std::string& sourcePath, int output, const MetadataCopy& copy,
+                  std::string& warning)
+{
+    std::vector<uint8_t> written;
+    try {
+        const auto source = Exiv2::ImageFactory::open(sourcePath);
+        source->readMetadata();
+        Exiv2::ExifData exif = source->exifData();
+        Exiv2::XmpData xmp = source->xmpData();
+        const Exiv2::IptcData& iptc = source->iptcData();
+        if (exif.empty() && xmp.empty() && iptc.empty())
+            return true;
+        adaptExif(exif, copy);
+        adaptXmp(xmp, copy);
+
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!readWholeFile(output, bytes, error)) {
+            warning = "metadata not kept: the output cannot be read back: " + error;
+            return true;
+        }
+        const auto target = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
+        target->readMetadata(); // so that the colour profile the engine wrote stays
+        target->setExifData(exif);
+        target->setXmpData(xmp);
+        target->setIptcData(iptc);
+        target->writeMetadata();
+        Exiv2::BasicIo& io = target->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf data = io.read(static_cast<long>(io.size()));
+        written.assign(data.pData_, data.pData_ + data.size_);
+    } catch (const Exiv2::AnyError& failure) {
+        // Formats exiv2 does not know (PCX, Photo CD) carry no metadata it
+        // could move.
+        if (failure.code() != Exiv2::kerFileContainsUnknownImageType)
+            warning = "metadata not kept: " + std::string(failure.what());
+        return true;
+    }
+    std::string error;
+    if (replaceWholeFile(output, written, error))
+        return true;
+    warning = "cannot write the metadata: " + error;
+    return false;
+}
