@@ -292,12 +292,14 @@ std::string helpText(const char* program)
            R"(Recompresses each INPUT picture (JPEG, BMP, TIFF, PNG, PCX, Photo CD, HEIC,
 HEIF, AVIF, WebP or GIF) as a baseline JPEG file. By default the result is
 written beside the input as NAME.jpg, where NAME is the input's name without
-its extension.
+its extension. An INPUT of - is standard input.
 
 The output stands upright whatever the input's orientation tag says, keeps
-the input's colour profile, and drops other metadata (Exif, XMP, comments).
-A gray input gives a gray JPEG. Of a multi-page TIFF the first page, and of
-an animation the first frame, is converted.
+the input's colour profile and modification time, and drops other metadata
+(Exif, XMP, IPTC, comments) unless asked to keep it. A gray input gives a
+gray JPEG. Of a multi-page TIFF the first page, and of an animation the
+first frame, is converted. A JPEG whose result would be larger than itself
+is kept as it was (copied, where the output is another file).
 
 Options:
   -q, --quality N    JPEG quality, 1 (smallest) to 100 (best); default 70
@@ -305,12 +307,8 @@ Options:
   -g, --grayscale    write one gray component instead of colour
       --no-optimise  use the standard Huffman tables instead of tables fitted
                      to the picture (faster, slightly larger files)
-  -o, --output PATH  with one input: the output file, or an existing folder to
-                     write NAME.jpg into; with several inputs: an existing
-                     folder that receives NAME.jpg for each of them
   -j, --jobs N       convert up to N files at the same time; default: the
                      number of processor cores
-  -f, --force        replace output files that already exist
       --background COLOUR
                      the colour transparent pixels are shown over: #rrggbb,
                      rrggbb, white or black; default white
@@ -327,8 +325,47 @@ Options:
                      of --quality: a number of bytes, or of KiB or MiB with K
                      or M after it (300K, 2M); a file that no quality brings
                      down to SIZE fails
+      --allow-larger write the result of a JPEG even when it is larger than
+                     the input (without it, such a JPEG is kept as it was)
+
+Where the outputs go:
+  -o, --output PATH  with one input: the output file, a folder to write
+                     NAME.jpg into, or - for standard output; with several
+                     inputs, -r or --files-from: a folder (made when missing)
+                     that receives NAME.jpg for each of them, with the
+                     folders below a walked folder or of a listed name
+  -f, --force        replace output files that already exist
+      --in-place     recompress JPEG inputs into themselves; other inputs get
+                     NAME.jpg beside them and stay as they are
+      --suffix TEXT  name outputs NAME + TEXT + .jpg (--suffix _small)
+  -r, --recursive    convert the pictures in the folders named and in all
+                     folders below them; other files are skipped
+      --files-from FILE
+                     read further inputs from FILE (- for standard input),
+                     one a line; files in it that are not pictures are skipped
+  -0, --null         the names in --files-from end in NUL, not a line break
+                     (find -print0)
+      --update       leave inputs whose output exists and is at least as new
+                     as the input, as after an interrupted run
+      --no-keep-date give outputs the current time instead of the input's
+                     modification time
+      --keep-metadata
+                     carry Exif, XMP and IPTC over (the Exif orientation set
+                     to 1), without the GPS position
+      --keep-gps     with --keep-metadata, carry the GPS position over too
+  -n, --dry-run      say what would be written, and write nothing
+
+What is reported:
+      --quiet        report failures only
+  -v, --verbose      add each file's format, size in pixels, quality and
+                     time, and the files --update leaves
+      --json         one JSON object a file on standard output instead of
+                     the lines (input, output, status, format, sizes,
+                     dimensions, quality, subsampling, warnings, cause)
   -h, --help         show this help and exit
       --version      show the version and exit
+Lines come in the order of the inputs, whatever --jobs, and a run of several
+files ends with a total. With -o - they go to standard error.
 
 Safety:
   An existing file is never replaced without --force, and a replaced file
@@ -340,15 +377,15 @@ Safety:
   progress finish and starts no others; a second one, SIGTERM or SIGHUP
   stop at once and remove the temporary files.
   An input is never replaced as a side effect: an output name that falls on
-  an input of the run is refused, even with --force. The one exception is a
-  single input named again, explicitly, with -o together with --force
-  (e.g. -f -o photo.jpg photo.jpg), which recompresses that file in place.
+  an input of the run is refused, even with --force. The exceptions are
+  --in-place, and a single input named again, explicitly, with -o together
+  with --force (e.g. -f -o photo.jpg photo.jpg).
   Two inputs whose outputs would have the same name (a.png and a.bmp, or two
   a.png from different folders into one folder) are not both written: the
   first one is converted and the later ones are reported as failures.
 
-Exit status: 0 when every input was converted, 1 when some failed, 2 for a
-usage error, 128 + the signal's number when interrupted (Ctrl-C, SIGTERM,
-SIGHUP).
+Exit status: 0 when every input was converted (or kept, skipped or left by
+--update), 1 when some failed, 2 for a usage error, 128 + the signal's
+number when interrupted (Ctrl-C, SIGTERM, SIGHUP).
 )";
 }
