@@ -268,7 +268,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             options.rules.dryRun = true;
             break;
         case kUpdate:
-            options.rules.update = true;
+            options.rules.update = options.naming.update = true;
             break;
         case 'h':
             line.action = CommandLine::Action::ShowHelp;
@@ -346,7 +346,8 @@ Where the outputs go:
   -0, --null         the names in --files-from end in NUL, not a line break
                      (find -print0)
       --update       leave inputs whose output exists and is at least as new
-                     as the input, as after an interrupted run
+                     as the input (as after an interrupted run), and replace
+                     older outputs
       --no-keep-date give outputs the current time instead of the input's
                      modification time
       --keep-metadata

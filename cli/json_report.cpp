@@ -77,7 +77,8 @@ std::string jsonLine(const FileOutcome& outcome)
         object.text("format", engine.format);
         object.text("variant", engine.variant);
     }
-    object.number("input_bytes", outcome.inputBytes);
+    if (outcome.kind != Kind::failed)
+        object.number("input_bytes", outcome.inputBytes);
     if (outcome.kind == Kind::converted || outcome.kind == Kind::kept) {
         object.number("output_bytes", outcome.outputBytes);
         if (outcome.kind == Kind::kept)

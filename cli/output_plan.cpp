@@ -133,7 +133,7 @@ OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming
             file.output = input;
         else
             file.output = (fs::path(input).parent_path() / jpegNameFor(input, naming.suffix)).string();
-        file.replaceExisting = naming.force || inPlace;
+        file.replaceExisting = naming.force || naming.update || inPlace;
         file.createFolders = intoFolder;
         plan.files.push_back(file);
         if (toStandardOutput || input == kStandardStream)
@@ -152,7 +152,7 @@ OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming
                       "recompress it in place, add --in-place; or name outputs with --suffix or -o)"
                 : "the output " + planned.output + " would replace the input " + sameAsInput->second;
         if (refusal.empty() && !intoItself)
-            refusal = outputProblem(planned.output, naming.force);
+            refusal = outputProblem(planned.output, naming.force || naming.update);
         if (const auto claimed = claimedBy.find(identity); refusal.empty() && claimed != claimedBy.end())
             refusal = "its output " + planned.output + " is also the output of " + claimed->second +
                       ", which is converted instead";

@@ -33,6 +33,9 @@ struct OutputNaming {
     bool force = false;
     bool inPlace = false; // JPEG inputs are recompressed into themselves
     std::string suffix;   // added to NAME in NAME.jpg
+    // An existing output may be replaced, and is when older than its input
+    // (the conversion leaves it when it is not).
+    bool update = false;
 };
 
 struct PlannedFile {
@@ -53,7 +56,7 @@ struct OutputPlan {
 // for one input, standard output for one input, or a folder). `batch` says
 // that the inputs are several or came from a walk or a list, so that `output`
 // is a folder even before it exists. Refuses an output that exists unless
-// `force`, that is one of the inputs (unless this is the one input and
+// `force` or `update`, that is one of the inputs (unless this is the one input and
 // `output` names it explicitly, with `force`, or inPlace asks for it), or
 // that an earlier input already maps to.
 OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming& naming,
