@@ -16,7 +16,7 @@ size_t convertAll(const std::vector<PlannedFile>& files, const FileRules& rules,
             const size_t index = next++;
             if (index >= files.size())
                 return;
-            report.started(index, files[index].source.path);
+            report.started(files[index].source.path);
             report.finished(index, convertFile(files[index], rules));
             ++handled;
         }

@@ -98,7 +98,7 @@ BatchReport::~BatchReport()
     printTotal();
 }
 
-void BatchReport::started(size_t, const std::string& input)
+void BatchReport::started(const std::string& input)
 {
     std::lock_guard lock(mutex_);
     current_ = printable(std::filesystem::path(input).filename().string());

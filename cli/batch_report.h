@@ -37,7 +37,7 @@ public:
     // files that did finish), the total, and clears the progress line.
     ~BatchReport();
 
-    void started(size_t index, const std::string& input);
+    void started(const std::string& input);
     void finished(size_t index, FileOutcome outcome);
 
     size_t failures() const;

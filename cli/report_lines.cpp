@@ -33,6 +33,8 @@ std::vector<std::string> notesOn(const FileOutcome& outcome, const ReportStyle& 
         notes.push_back(std::to_string(engine.widthOut) + "×" + std::to_string(engine.heightOut));
     if (style.qualityChosen || verbose)
         notes.push_back("quality " + std::to_string(engine.qualityUsed));
+    if (verbose && !outcome.subsampling.empty())
+        notes.push_back(outcome.subsampling);
     if (engine.pages > 1)
         notes.push_back("page 1 of " + std::to_string(engine.pages));
     if (verbose) {
