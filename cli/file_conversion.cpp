@@ -168,7 +168,8 @@ private:
         if (!source_.open(file_.source.path, error))
             return fail(error);
         outcome_.inputBytes = source_.bytes();
-        if (rules_.update && source_.dated() && isUpToDate(file_.output, *source_.dated())) {
+        if (rules_.update && source_.dated() && file_.output != kStandardStream &&
+            isUpToDate(file_.output, *source_.dated())) {
             outcome_.kind = Kind::upToDate;
             return;
         }
