@@ -299,7 +299,8 @@ the input's colour profile and modification time, and drops other metadata
 (Exif, XMP, IPTC, comments) unless asked to keep it. A gray input gives a
 gray JPEG. Of a multi-page TIFF the first page, and of an animation the
 first frame, is converted. A JPEG whose result would be larger than itself
-is kept as it was (copied, where the output is another file).
+is kept as it was (copied, where the output is another file, with no more
+metadata than its conversion would carry).
 
 Options:
   -q, --quality N    JPEG quality, 1 (smallest) to 100 (best); default 70

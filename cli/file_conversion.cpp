@@ -120,13 +120,21 @@ bool isUpToDate(const std::string& output, const struct stat& input)
            (made.tv_sec == changed.tv_sec && made.tv_nsec >= changed.tv_nsec);
 }
 
-// A JPEG is left as it was when its result is larger and the same size in
-// pixels: a smaller picture was not asked for, so nothing is lost.
+// A JPEG is left as it was when its result is larger and has as many pixels
+// (turned upright or not): a smaller picture was not asked for, so nothing
+// is lost.
 bool keepsInput(const FileOutcome& outcome, const FileRules& rules)
 {
     const ConversionReport& engine = outcome.engine;
     return !rules.allowLarger && engine.format == "JPEG" && outcome.outputBytes > outcome.inputBytes &&
-           engine.widthOut == engine.widthIn && engine.heightOut == engine.heightIn;
+           int64_t{engine.widthOut} * engine.heightOut == int64_t{engine.widthIn} * engine.heightIn;
+}
+
+uintmax_t sizeOf(int descriptor)
+{
+    struct stat status{};
+    fstat(descriptor, &status);
+    return static_cast<uintmax_t>(status.st_size);
 }
 
 bool copyInput(const std::string& input, int output, std::string& error)
@@ -207,6 +215,13 @@ private:
                 return;
             if (!copyInput(source_.path(), destination.descriptor(), error))
                 return fail("cannot copy the input: " + error);
+            // A copy shares no more than a converted file would have.
+            std::string warning;
+            if (!dropMetadata(destination.descriptor(), rules_.keepMetadata, rules_.keepGps, warning))
+                return fail(warning);
+            if (!warning.empty())
+                outcome_.warnings.push_back(warning);
+            outcome_.outputBytes = sizeOf(destination.descriptor());
         }
         if (const struct stat* input = source_.dated(); rules_.keepDate && input != nullptr) {
             const timespec times[2] = {input->st_atim, input->st_mtim};
@@ -227,9 +242,7 @@ private:
         }
         if (!warning.empty())
             outcome_.warnings.push_back(warning);
-        struct stat status;
-        if (fstat(output, &status) == 0)
-            outcome_.outputBytes = static_cast<uintmax_t>(status.st_size);
+        outcome_.outputBytes = sizeOf(output);
         return true;
     }
 

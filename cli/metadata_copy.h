@@ -27,3 +27,11 @@ struct MetadataCopy {
 // was); false when the output could not be written and is spoilt.
 bool copyMetadata(const std::string& sourcePath, int output, const MetadataCopy& copy,
                   std::string& warning);
+
+// For a JPEG kept as it was and copied elsewhere: leaves out of the copy
+// behind `output` the metadata its conversion would not have carried, which
+// is everything but the Exif orientation (its pixels are still stored as
+// they were) unless `keepMetadata`, and the GPS position unless `keepGps`.
+// The picture's data and colour profile stay byte for byte, and a file with
+// nothing to leave out is not touched. Answers as copyMetadata does.
+bool dropMetadata(int output, bool keepMetadata, bool keepGps, std::string& warning);

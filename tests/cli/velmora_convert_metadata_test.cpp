@@ -105,4 +105,52 @@ TEST_F(ConvertToolTest, MetadataOfAPictureWithoutAnyIsNoWarning)
     expectPicture("out/plain.jpg", 16, 8);
 }
 
+// A JPEG whose result would be larger is copied as it was, but shares no
+// more than its conversion would have: its orientation, which its pixels
+// still need, and the rest only as asked.
+TEST_F(ConvertToolTest, AKeptCopyCarriesNoMoreMetadataThanAConversion)
+{
+    Exiv2::XmpParser::initialize();
+    // Grain costs bytes: at a low quality the file grows when written again
+    // at a high one, whatever its metadata weighs.
+    TestPicture grainy = makeGradientPicture(320, 240);
+    uint32_t state = 1;
+    for (uint8_t& sample : grainy.pixels) {
+        state = state * 1103515245 + 12345;
+        sample = static_cast<uint8_t>(sample / 2 + (state >> 24) / 2);
+    }
+    writeJpegFixture(at("source.jpg"), grainy);
+    ASSERT_EQ(run({"-q", "15", "-o", "photo.jpg", "source.jpg"}).exitStatus, 0);
+    addCameraMetadata(at("photo.jpg"));
+    const TestPicture pixels = decodeJpegFixture(at("photo.jpg"));
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;
+        bool metadata;
+        bool position;
+    };
+    const Case cases[] = {
+        {{}, "plain.jpg", false, false},
+        {{"--keep-metadata"}, "kept.jpg", true, false},
+        {{"--keep-metadata", "--keep-gps"}, "with-gps.jpg", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-q", "95", "-o", c.output, "photo.jpg"});
+        const ProgramRun result = run(arguments);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_NE(result.out.find("kept as it was"), std::string::npos) << result.out;
+        EXPECT_EQ(meanAbsoluteDifference(decodeJpegFixture(at(c.output)), pixels), 0.0);
+        const Tags tags = readTags(at(c.output));
+        EXPECT_EQ(tags.at("Exif.Image.Orientation"), "6");
+        EXPECT_EQ(tags.contains("Exif.Image.Model"), c.metadata);
+        EXPECT_EQ(tags.contains("Xmp.dc.creator"), c.metadata);
+        EXPECT_EQ(tags.contains("Iptc.Application2.Caption"), c.metadata);
+        EXPECT_EQ(tags.contains("Exif.GPSInfo.GPSLatitude"), c.position);
+        EXPECT_EQ(tags.contains("Xmp.exif.GPSLatitude"), c.position);
+    }
+}
+
 } // namespace
