@@ -109,14 +109,15 @@ private:
     }
 
     // A file from a walk or a list joins the run when it is a picture, or
-    // when it is a regular file that cannot be opened, so that the cause is
-    // reported; everything else is counted as skipped.
+    // when it cannot be opened (missing, a dangling link, not readable), so
+    // that the cause is reported; a file that is not a picture and an entry
+    // that is no file at all (a fifo, a device) are counted as skipped.
     void addFound(const std::string& path, const std::string& mirrored)
     {
         const SourceKind kind = recogniseSource(path);
         struct stat status;
-        const bool regular = stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-        if (kind == SourceKind::notPicture || (kind == SourceKind::unopenable && !regular)) {
+        const bool special = stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+        if (kind == SourceKind::notPicture || (kind == SourceKind::unopenable && special)) {
             ++gathered_.skipped;
             return;
         }

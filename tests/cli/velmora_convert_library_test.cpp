@@ -223,7 +223,7 @@ TEST_F(ConvertLibraryTest, PicturesPassThroughPipes)
 TEST_F(ConvertLibraryTest, ListsOfNamesAreReadFromAFileOrStandardInput)
 {
     makeTree();
-    const std::string lines = "lib/top.png\n./lib/a/photo.jpg\n\nlib/notes.txt\n";
+    const std::string lines = "lib/top.png\n./lib/a/photo.jpg\n\nlib/notes.txt\nlib/gone.png\n";
     std::string separated = "lib/top.png";
     separated += '\0';
     separated += "lib/a/photo.jpg";
@@ -234,7 +234,9 @@ TEST_F(ConvertLibraryTest, ListsOfNamesAreReadFromAFileOrStandardInput)
     fromStandardInput.standardInput = temp_.file("list0");
 
     const ProgramRun fromFile = run({"--files-from", "list.txt", "-o", "one/"});
-    EXPECT_EQ(fromFile.exitStatus, 0) << fromFile.err;
+    // A name that is not a picture is skipped; one that names nothing is not.
+    EXPECT_EQ(fromFile.exitStatus, 1) << fromFile.err;
+    EXPECT_EQ(fromFile.err, "velmora-convert: lib/gone.png: not found\n");
     const ProgramRun fromPipe = run({"--files-from", "-", "-0", "-o", "two"}, fromStandardInput);
     EXPECT_EQ(fromPipe.exitStatus, 0) << fromPipe.err;
     fs::remove(temp_.file("list0"));
@@ -242,7 +244,7 @@ TEST_F(ConvertLibraryTest, ListsOfNamesAreReadFromAFileOrStandardInput)
     const Names all = files();
     for (const char* written : {"one/lib/top.jpg", "one/lib/a/photo.jpg", "two/lib/top.jpg", "two/lib/a/photo.jpg"})
         EXPECT_TRUE(all.contains(written)) << written;
-    EXPECT_NE(fromFile.out.find("2 files, "), std::string::npos) << fromFile.out;
+    EXPECT_NE(fromFile.out.find("3 files, "), std::string::npos) << fromFile.out;
     EXPECT_NE(fromFile.out.find("1 other file skipped"), std::string::npos) << fromFile.out;
     EXPECT_EQ(readFileBytes(at("one/lib/top.jpg")), readFileBytes(at("two/lib/top.jpg")));
 }
