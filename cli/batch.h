@@ -2,14 +2,13 @@
 #pragma once
 
 #include "batch_report.h"
+#include "file_conversion.h"
 #include "output_plan.h"
-#include "velmora/convert.h"
 
 #include <vector>
 
-// Converts each file of `files` that is not refused with `settings` (whose
-// paths are ignored), up to `jobs` at the same time, and reports every file
-// to `report`. After an interrupt no new file is started; answers how many
-// files were not started for that reason.
-size_t convertAll(const std::vector<PlannedFile>& files, const ConversionRequest& settings,
-                  unsigned jobs, BatchReport& report);
+// Converts each file of `files` by `rules`, up to `jobs` at the same time,
+// and reports every file to `report`. After an interrupt no new file is
+// started; answers how many files were not started for that reason.
+size_t convertAll(const std::vector<PlannedFile>& files, const FileRules& rules, unsigned jobs,
+                  BatchReport& report);

@@ -1,5 +1,8 @@
 #include "batch_report.h"
 
+#include "json_report.h"
+#include "report_lines.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -78,11 +81,11 @@ std::string printable(std::string_view text)
     return shown;
 }
 
-BatchReport::BatchReport(size_t total, bool showProgress)
-    : total_(total), showProgress_(showProgress)
+BatchReport::BatchReport(size_t total, size_t skipped, const ReportStyle& style)
+    : style_(style), total_(total), skipped_(skipped)
 {
     winsize size{};
-    if (showProgress_ && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    if (style_.showProgress && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         width_ = size.ws_col;
 }
 
@@ -90,6 +93,9 @@ BatchReport::~BatchReport()
 {
     std::lock_guard lock(mutex_);
     clearProgress();
+    for (const auto& [index, outcome] : waiting_)
+        print(outcome);
+    printTotal();
 }
 
 void BatchReport::started(const std::string& input)
@@ -99,59 +105,68 @@ void BatchReport::started(const std::string& input)
     drawProgress();
 }
 
-void BatchReport::converted(const std::string& input, const std::string& output,
-                            uintmax_t inputBytes, uintmax_t outputBytes,
-                            const std::vector<std::string>& notes,
-                            const std::vector<std::string>& warnings)
+void BatchReport::finished(size_t index, FileOutcome outcome)
 {
     std::lock_guard lock(mutex_);
     ++done_;
+    ++counts_[outcome.kind];
+    if (outcome.kind == FileOutcome::Kind::converted || outcome.kind == FileOutcome::Kind::kept) {
+        bytesIn_ += outcome.inputBytes;
+        bytesOut_ += outcome.outputBytes;
+    }
+    waiting_.emplace(index, std::move(outcome));
     clearProgress();
-    const double saving = inputBytes > 0
-        ? 100.0 * (static_cast<double>(inputBytes) - static_cast<double>(outputBytes)) /
-              static_cast<double>(inputBytes)
-        : 0.0;
-    std::string noted;
-    for (const std::string& note : notes)
-        noted += (noted.empty() ? " (" : ", ") + note;
-    if (!noted.empty())
-        noted += ")";
-    for (const std::string& warning : warnings)
-        std::fprintf(stderr, "velmora-convert: %s: warning: %s\n", printable(input).c_str(),
-                     printable(warning).c_str());
-    std::printf("%s -> %s: %s -> %s, %.1f%% %s%s\n", printable(input).c_str(), printable(output).c_str(),
-                formatSize(inputBytes).c_str(), formatSize(outputBytes).c_str(),
-                saving >= 0 ? saving : -saving, saving >= 0 ? "smaller" : "larger", noted.c_str());
-    std::fflush(stdout);
-    drawProgress();
-}
-
-void BatchReport::failed(const std::string& input, const std::string& reason)
-{
-    std::lock_guard lock(mutex_);
-    ++done_;
-    ++failures_;
-    clearProgress();
-    std::fprintf(stderr, "velmora-convert: %s: %s\n", printable(input).c_str(),
-                 printable(reason).c_str());
+    for (auto next = waiting_.begin(); next != waiting_.end() && next->first == nextToPrint_;
+         next = waiting_.erase(next), ++nextToPrint_)
+        print(next->second);
     drawProgress();
 }
 
 size_t BatchReport::failures() const
 {
     std::lock_guard lock(mutex_);
-    return failures_;
+    const auto failed = counts_.find(FileOutcome::Kind::failed);
+    return failed == counts_.end() ? 0 : failed->second;
+}
+
+void BatchReport::print(const FileOutcome& outcome)
+{
+    using Kind = FileOutcome::Kind;
+    const std::string input = printable(outcome.input);
+    if (outcome.kind == Kind::failed)
+        std::fprintf(stderr, "velmora-convert: %s: %s\n", input.c_str(), printable(outcome.cause).c_str());
+    if (style_.verbosity != Verbosity::quiet)
+        for (const std::string& warning : outcome.warnings)
+            std::fprintf(stderr, "velmora-convert: %s: warning: %s\n", input.c_str(),
+                         printable(warning).c_str());
+    if (style_.json) {
+        std::fprintf(style_.lines, "%s\n", jsonLine(outcome).c_str());
+    } else if (style_.verbosity != Verbosity::quiet) {
+        const std::string line = fileLine(outcome, style_);
+        if (!line.empty())
+            std::fprintf(style_.lines, "%s -> %s: %s\n", input.c_str(), printable(outcome.output).c_str(),
+                         line.c_str());
+    }
+    std::fflush(style_.lines);
+}
+
+void BatchReport::printTotal()
+{
+    if (style_.verbosity == Verbosity::quiet || total_ + skipped_ < 2)
+        return;
+    std::fprintf(style_.json ? stderr : style_.lines, "%s\n",
+                 totalLine(done_, counts_, skipped_, bytesIn_, bytesOut_).c_str());
 }
 
 void BatchReport::clearProgress()
 {
-    if (showProgress_)
+    if (style_.showProgress)
         std::fputs(kEraseLine, stderr);
 }
 
 void BatchReport::drawProgress()
 {
-    if (!showProgress_ || done_ == total_)
+    if (!style_.showProgress || done_ == total_)
         return;
     std::string line = std::string("[") + std::to_string(done_) + "/" + std::to_string(total_) +
                        "] " + current_;

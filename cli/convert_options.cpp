@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,16 @@ constexpr int kMaxPixels = 260;
 constexpr int kWidth = 261;
 constexpr int kHeight = 262;
 constexpr int kTargetSize = 263;
+constexpr int kInPlace = 264;
+constexpr int kSuffix = 265;
+constexpr int kAllowLarger = 266;
+constexpr int kNoKeepDate = 267;
+constexpr int kKeepMetadata = 268;
+constexpr int kKeepGps = 269;
+constexpr int kFilesFrom = 270;
+constexpr int kQuiet = 271;
+constexpr int kJson = 272;
+constexpr int kUpdate = 273;
 
 const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -74,6 +85,20 @@ const option kLongOptions[] = {
     {"width", required_argument, nullptr, kWidth},
     {"height", required_argument, nullptr, kHeight},
     {"target-size", required_argument, nullptr, kTargetSize},
+    {"in-place", no_argument, nullptr, kInPlace},
+    {"suffix", required_argument, nullptr, kSuffix},
+    {"allow-larger", no_argument, nullptr, kAllowLarger},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"no-keep-date", no_argument, nullptr, kNoKeepDate},
+    {"keep-metadata", no_argument, nullptr, kKeepMetadata},
+    {"keep-gps", no_argument, nullptr, kKeepGps},
+    {"files-from", required_argument, nullptr, kFilesFrom},
+    {"null", no_argument, nullptr, '0'},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"json", no_argument, nullptr, kJson},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"update", no_argument, nullptr, kUpdate},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -85,6 +110,28 @@ CommandLine usageError(std::string message)
     line.action = CommandLine::Action::UsageError;
     line.error = std::move(message);
     return line;
+}
+
+// Options that ask for contradicting things, or need another that is missing.
+std::string conflictIn(const ConvertOptions& options)
+{
+    const OutputNaming& naming = options.naming;
+    if (naming.inPlace && naming.output)
+        return "--in-place writes beside the inputs; it cannot be combined with -o";
+    if (naming.inPlace && !naming.suffix.empty())
+        return "--in-place and --suffix ask for different names; give one of them";
+    if (naming.inPlace && options.rules.update)
+        return "--update cannot tell which files an --in-place run has done; use --suffix or -o";
+    if (options.rules.keepGps && !options.rules.keepMetadata)
+        return "--keep-gps needs --keep-metadata";
+    if (options.filesFrom == kStandardStream &&
+        std::find(options.inputs.begin(), options.inputs.end(), kStandardStream) != options.inputs.end())
+        return "standard input cannot hold both a picture (-) and the --files-from list";
+    if (options.nulSeparated && !options.filesFrom)
+        return "-0 needs --files-from";
+    if (options.inputs.empty() && !options.filesFrom)
+        return "no input file given";
+    return "";
 }
 
 } // namespace
@@ -110,12 +157,12 @@ CommandLine parseCommandLine(int argc, char** argv)
 {
     CommandLine line;
     ConvertOptions& options = line.options;
-    ConversionRequest& settings = options.settings;
+    ConversionRequest& settings = options.rules.settings;
     options.jobs = defaultJobs();
     optind = 1;
     int jobs = 0;
     for (;;) {
-        const int option = getopt_long(argc, argv, "q:s:go:j:fh", kLongOptions, nullptr);
+        const int option = getopt_long(argc, argv, "q:s:go:j:fhr0vn", kLongOptions, nullptr);
         if (option == -1)
             break;
         switch (option) {
@@ -136,7 +183,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         case 'o':
             if (*optarg == '\0')
                 return usageError("the output path is empty");
-            options.output = optarg;
+            options.naming.output = optarg;
             break;
         case 'j':
             if (!readInteger(optarg, 1, 1024, jobs))
@@ -144,7 +191,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             options.jobs = static_cast<unsigned>(jobs);
             break;
         case 'f':
-            options.force = true;
+            options.naming.force = true;
             break;
         case kBackground: {
             const auto colour = readColour(optarg);
@@ -176,6 +223,53 @@ CommandLine parseCommandLine(int argc, char** argv)
                                               "with K or M after it (300K), not '") +
                                   optarg + "'");
             break;
+        case kInPlace:
+            options.naming.inPlace = true;
+            break;
+        case kSuffix:
+            if (*optarg == '\0' || std::strchr(optarg, '/') != nullptr)
+                return usageError(std::string("the suffix must be a non-empty text without '/', not '") +
+                                  optarg + "'");
+            options.naming.suffix = optarg;
+            break;
+        case kAllowLarger:
+            options.rules.allowLarger = true;
+            break;
+        case 'r':
+            options.recursive = true;
+            break;
+        case kNoKeepDate:
+            options.rules.keepDate = false;
+            break;
+        case kKeepMetadata:
+            options.rules.keepMetadata = true;
+            break;
+        case kKeepGps:
+            options.rules.keepGps = true;
+            break;
+        case kFilesFrom:
+            if (*optarg == '\0')
+                return usageError("the --files-from name is empty");
+            options.filesFrom = optarg;
+            break;
+        case '0':
+            options.nulSeparated = true;
+            break;
+        case kQuiet:
+            options.verbosity = Verbosity::quiet;
+            break;
+        case 'v':
+            options.verbosity = Verbosity::verbose;
+            break;
+        case kJson:
+            options.json = true;
+            break;
+        case 'n':
+            options.rules.dryRun = true;
+            break;
+        case kUpdate:
+            options.rules.update = options.naming.update = true;
+            break;
         case 'h':
             line.action = CommandLine::Action::ShowHelp;
             return line;
@@ -187,8 +281,8 @@ CommandLine parseCommandLine(int argc, char** argv)
         }
     }
     options.inputs.assign(argv + optind, argv + argc);
-    if (options.inputs.empty())
-        return usageError("no input file given");
+    if (const std::string conflict = conflictIn(options); !conflict.empty())
+        return usageError(conflict);
     return line;
 }
 
@@ -198,12 +292,15 @@ std::string helpText(const char* program)
            R"(Recompresses each INPUT picture (JPEG, BMP, TIFF, PNG, PCX, Photo CD, HEIC,
 HEIF, AVIF, WebP or GIF) as a baseline JPEG file. By default the result is
 written beside the input as NAME.jpg, where NAME is the input's name without
-its extension.
+its extension. An INPUT of - is standard input.
 
 The output stands upright whatever the input's orientation tag says, keeps
-the input's colour profile, and drops other metadata (Exif, XMP, comments).
-A gray input gives a gray JPEG. Of a multi-page TIFF the first page, and of
-an animation the first frame, is converted.
+the input's colour profile and modification time, and drops other metadata
+(Exif, XMP, IPTC, comments) unless asked to keep it. A gray input gives a
+gray JPEG. Of a multi-page TIFF the first page, and of an animation the
+first frame, is converted. A JPEG whose result would be larger than itself
+is kept as it was (copied, where the output is another file, with no more
+metadata than its conversion would carry).
 
 Options:
   -q, --quality N    JPEG quality, 1 (smallest) to 100 (best); default 70
@@ -211,12 +308,8 @@ Options:
   -g, --grayscale    write one gray component instead of colour
       --no-optimise  use the standard Huffman tables instead of tables fitted
                      to the picture (faster, slightly larger files)
-  -o, --output PATH  with one input: the output file, or an existing folder to
-                     write NAME.jpg into; with several inputs: an existing
-                     folder that receives NAME.jpg for each of them
   -j, --jobs N       convert up to N files at the same time; default: the
                      number of processor cores
-  -f, --force        replace output files that already exist
       --background COLOUR
                      the colour transparent pixels are shown over: #rrggbb,
                      rrggbb, white or black; default white
@@ -233,8 +326,48 @@ Options:
                      of --quality: a number of bytes, or of KiB or MiB with K
                      or M after it (300K, 2M); a file that no quality brings
                      down to SIZE fails
+      --allow-larger write the result of a JPEG even when it is larger than
+                     the input (without it, such a JPEG is kept as it was)
+
+Where the outputs go:
+  -o, --output PATH  with one input: the output file, a folder to write
+                     NAME.jpg into, or - for standard output; with several
+                     inputs, -r or --files-from: a folder (made when missing)
+                     that receives NAME.jpg for each of them, with the
+                     folders below a walked folder or of a listed name
+  -f, --force        replace output files that already exist
+      --in-place     recompress JPEG inputs into themselves; other inputs get
+                     NAME.jpg beside them and stay as they are
+      --suffix TEXT  name outputs NAME + TEXT + .jpg (--suffix _small)
+  -r, --recursive    convert the pictures in the folders named and in all
+                     folders below them; other files are skipped
+      --files-from FILE
+                     read further inputs from FILE (- for standard input),
+                     one a line; files in it that are not pictures are skipped
+  -0, --null         the names in --files-from end in NUL, not a line break
+                     (find -print0)
+      --update       leave inputs whose output exists and is at least as new
+                     as the input (as after an interrupted run), and replace
+                     older outputs
+      --no-keep-date give outputs the current time instead of the input's
+                     modification time
+      --keep-metadata
+                     carry Exif, XMP and IPTC over (the Exif orientation set
+                     to 1), without the GPS position
+      --keep-gps     with --keep-metadata, carry the GPS position over too
+  -n, --dry-run      say what would be written, and write nothing
+
+What is reported:
+      --quiet        report failures only
+  -v, --verbose      add each file's format, size in pixels, quality and
+                     time, and the files --update leaves
+      --json         one JSON object a file on standard output instead of
+                     the lines (input, output, status, format, sizes,
+                     dimensions, quality, subsampling, warnings, cause)
   -h, --help         show this help and exit
       --version      show the version and exit
+Lines come in the order of the inputs, whatever --jobs, and a run of several
+files ends with a total. With -o - they go to standard error.
 
 Safety:
   An existing file is never replaced without --force, and a replaced file
@@ -246,15 +379,15 @@ Safety:
   progress finish and starts no others; a second one, SIGTERM or SIGHUP
   stop at once and remove the temporary files.
   An input is never replaced as a side effect: an output name that falls on
-  an input of the run is refused, even with --force. The one exception is a
-  single input named again, explicitly, with -o together with --force
-  (e.g. -f -o photo.jpg photo.jpg), which recompresses that file in place.
+  an input of the run is refused, even with --force. The exceptions are
+  --in-place, and a single input named again, explicitly, with -o together
+  with --force (e.g. -f -o photo.jpg photo.jpg).
   Two inputs whose outputs would have the same name (a.png and a.bmp, or two
   a.png from different folders into one folder) are not both written: the
   first one is converted and the later ones are reported as failures.
 
-Exit status: 0 when every input was converted, 1 when some failed, 2 for a
-usage error, 128 + the signal's number when interrupted (Ctrl-C, SIGTERM,
-SIGHUP).
+Exit status: 0 when every input was converted (or kept, skipped or left by
+--update), 1 when some failed, 2 for a usage error, 128 + the signal's
+number when interrupted (Ctrl-C, SIGTERM, SIGHUP).
 )";
 }

@@ -1,6 +1,9 @@
 // The command line of velmora-convert: what it asks for, or why it is wrong.
 #pragma once
 
+#include "batch_report.h"
+#include "file_conversion.h"
+#include "output_plan.h"
 #include "velmora/convert.h"
 
 #include <optional>
@@ -8,13 +11,17 @@
 #include <vector>
 
 struct ConvertOptions {
-    // The engine settings every file is converted with; the paths are left
-    // for each file to fill in.
-    ConversionRequest settings;
-    bool force = false;
-    std::optional<std::string> output; // -o: a file for one input, a folder for several
+    // The engine settings every file is converted with, and what is done
+    // with each result; the paths are left for each file to fill in.
+    FileRules rules;
+    OutputNaming naming;
     unsigned jobs = 1;
-    std::vector<std::string> inputs;
+    Verbosity verbosity = Verbosity::normal;
+    bool json = false;
+    bool recursive = false;
+    std::optional<std::string> filesFrom; // a file of input names, "-" for standard input
+    bool nulSeparated = false;            // its names end in NUL instead of a line break
+    std::vector<std::string> inputs;      // as named on the command line
 };
 
 struct CommandLine {

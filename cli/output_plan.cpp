@@ -1,10 +1,11 @@
 #include "output_plan.h"
 
-
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 
@@ -30,9 +31,35 @@ bool isFolder(const std::string& path)
     return fs::is_directory(path, ignored);
 }
 
-std::string jpegNameFor(const std::string& input)
+std::string jpegNameFor(const std::string& input, const std::string& suffix)
 {
-    return fs::path(input).filename().replace_extension(".jpg").string();
+    return fs::path(input).filename().replace_extension().string() + suffix + ".jpg";
+}
+
+bool looksLikeJpegName(const std::string& path)
+{
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".jpg" || extension == ".jpeg";
+}
+
+// Why the command cannot run with standard input or output as asked, or empty.
+std::string standardStreamProblem(const std::vector<SourceFile>& inputs, const OutputNaming& naming,
+                                  bool intoFolder)
+{
+    const bool readsStandardInput =
+        std::any_of(inputs.begin(), inputs.end(), [](const SourceFile& input) {
+            return input.path == kStandardStream && input.mirrored.empty();
+        });
+    if (naming.output == kStandardStream && inputs.size() != 1)
+        return "-o - writes one picture to standard output, and " + std::to_string(inputs.size()) +
+               " inputs were given";
+    if (readsStandardInput && inputs.size() != 1)
+        return "standard input (-) must be the only input";
+    if (readsStandardInput && (!naming.output || intoFolder))
+        return "a picture read from standard input (-) needs -o FILE or -o -";
+    return "";
 }
 
 // Why `input` cannot be read as a picture at all, or empty.
@@ -61,58 +88,76 @@ std::string outputProblem(const std::string& output, bool force)
 
 } // namespace
 
-OutputPlan planOutputs(const std::vector<std::string>& inputs,
-                       const std::optional<std::string>& output, bool force)
+OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming& naming,
+                       bool batch)
 {
     OutputPlan plan;
-    const bool intoFolder = output && (isFolder(*output) || output->ends_with('/'));
+    const std::optional<std::string>& output = naming.output;
+    const bool toStandardOutput = output == kStandardStream;
+    const bool intoFolder =
+        output && !toStandardOutput && (isFolder(*output) || output->ends_with('/') || batch);
+    std::error_code ignored;
     if (intoFolder && !isFolder(*output)) {
-        plan.usageError = "output folder " + *output + " does not exist";
-        return plan;
+        if (fs::exists(*output, ignored) || (batch && !output->ends_with('/') && looksLikeJpegName(*output)))
+            plan.usageError = "with several inputs, -o must name a folder (" + *output +
+                              " is not one)";
+        else if (!batch)
+            plan.usageError = "output folder " + *output + " does not exist";
     }
-    if (inputs.size() > 1 && output && !intoFolder) {
-        plan.usageError = "with several inputs, -o must name an existing folder (" + *output +
-                          " is not one)";
+    if (plan.usageError.empty())
+        plan.usageError = standardStreamProblem(inputs, naming, intoFolder);
+    if (!plan.usageError.empty())
         return plan;
-    }
-    const bool explicitFile = output && !intoFolder;
+    const bool explicitFile = output && !intoFolder && !toStandardOutput;
 
     std::map<std::string, std::string> inputByIdentity;
     for (const auto& input : inputs)
-        inputByIdentity.emplace(fileIdentity(input), input);
+        if (input.path != kStandardStream)
+            inputByIdentity.emplace(fileIdentity(input.path), input.path);
 
     std::map<std::string, std::string> claimedBy; // output identity -> input
-    for (const auto& input : inputs) {
+    for (const auto& source : inputs) {
+        const std::string& input = source.path;
         PlannedFile file;
-        file.input = input;
-        if (explicitFile)
+        file.source = source;
+        const bool inPlace = naming.inPlace && source.kind == SourceKind::jpeg;
+        if (toStandardOutput || explicitFile)
             file.output = *output;
+        else if (intoFolder && source.mirrored.empty())
+            file.output = (fs::path(*output) / jpegNameFor(input, naming.suffix)).string();
         else if (intoFolder)
-            file.output = (fs::path(*output) / jpegNameFor(input)).string();
+            file.output = ((fs::path(*output) / source.mirrored).parent_path() /
+                           jpegNameFor(source.mirrored, naming.suffix))
+                              .string();
+        else if (inPlace)
+            file.output = input;
         else
-            file.output = (fs::path(input).parent_path() / jpegNameFor(input)).string();
-        file.replaceExisting = force;
+            file.output = (fs::path(input).parent_path() / jpegNameFor(input, naming.suffix)).string();
+        file.replaceExisting = naming.force || naming.update || inPlace;
+        file.createFolders = intoFolder;
+        plan.files.push_back(file);
+        if (toStandardOutput || input == kStandardStream)
+            continue;
 
-        const std::string identity = fileIdentity(file.output);
+        PlannedFile& planned = plan.files.back();
+        const std::string identity = fileIdentity(planned.output);
         const auto sameAsInput = inputByIdentity.find(identity);
-        const bool inPlace = explicitFile && force && sameAsInput != inputByIdentity.end() &&
-                             sameAsInput->second == input;
-        file.refusal = inputProblem(input);
-        if (file.refusal.empty() && sameAsInput != inputByIdentity.end() && !inPlace)
-            file.refusal = sameAsInput->second == input
-                ? "the output " + file.output + " would replace the input itself (to " +
-                      "recompress it in place, name it with -o and add -f)"
-                : "the output " + file.output + " would replace the input " +
-                      sameAsInput->second;
-        if (file.refusal.empty())
-            file.refusal = outputProblem(file.output, force);
-        if (const auto claimed = claimedBy.find(identity);
-            file.refusal.empty() && claimed != claimedBy.end())
-            file.refusal = "its output " + file.output + " is also the output of " +
-                           claimed->second + ", which is converted instead";
-        if (file.refusal.empty())
+        const bool intoItself = sameAsInput != inputByIdentity.end() && sameAsInput->second == input &&
+                                (inPlace || (explicitFile && naming.force));
+        std::string& refusal = planned.refusal;
+        refusal = source.problem.empty() ? inputProblem(input) : source.problem;
+        if (refusal.empty() && sameAsInput != inputByIdentity.end() && !intoItself)
+            refusal = sameAsInput->second == input
+                ? "the output " + planned.output + " would replace the input itself (to " +
+                      "recompress it in place, add --in-place; or name outputs with --suffix or -o)"
+                : "the output " + planned.output + " would replace the input " + sameAsInput->second;
+        if (refusal.empty() && !intoItself)
+            refusal = outputProblem(planned.output, naming.force || naming.update);
+        if (const auto claimed = claimedBy.find(identity); refusal.empty() && claimed != claimedBy.end())
+            refusal = "its output " + planned.output + " is also the output of " + claimed->second +
+                      ", which is converted instead";
+        if (refusal.empty())
             claimedBy.emplace(identity, input);
-        plan.files.push_back(std::move(file));
     }
     return plan;
 }

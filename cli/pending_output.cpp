@@ -1,5 +1,6 @@
 #include "pending_output.h"
 
+#include "file_bytes.h"
 #include "interrupt_watch.h"
 
 #include <fcntl.h>
@@ -51,13 +52,6 @@ std::string folderOf(const std::string& path)
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-// A name of the file behind `descriptor`, even one that has no name of its
-// own, for linkat.
-std::string descriptorPath(int descriptor)
-{
-    return "/proc/self/fd/" + std::to_string(descriptor);
-}
-
 bool isRegularFile(const std::string& path, struct stat& status)
 {
     return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -91,7 +85,7 @@ PendingOutput::~PendingOutput()
 bool PendingOutput::create(std::string& error)
 {
     const std::string folder = folderOf(final_);
-    descriptor_ = open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    descriptor_ = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
     if (descriptor_ >= 0) {
         // Without /proc an unnamed file could never be linked.
         if (access(descriptorPath(descriptor_).c_str(), F_OK) == 0)
@@ -106,7 +100,7 @@ bool PendingOutput::create(std::string& error)
     struct stat existing{};
     const mode_t mode = isRegularFile(final_, existing) ? 0600 : 0666;
     const int failure = takeHiddenName([&](const std::string& name) {
-        descriptor_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        descriptor_ = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         return descriptor_ >= 0;
     });
     if (failure == 0)

@@ -19,7 +19,8 @@ public:
     // leaves nothing; elsewhere under a hidden name, never reusing or
     // following an existing entry.
     bool create(std::string& error);
-    // The open, writable, empty file.
+    // The open file, empty until written, for reading and writing (metadata
+    // is added to what the engine wrote).
     int descriptor() const { return descriptor_; }
 
     // Flushes the file to disk and gives it the final name. Without

@@ -2,7 +2,9 @@
 #include "batch.h"
 #include "batch_report.h"
 #include "convert_options.h"
+#include "input_gathering.h"
 #include "interrupt_watch.h"
+#include "metadata_copy.h"
 #include "output_plan.h"
 
 #include <unistd.h>
@@ -21,6 +23,18 @@ int usageError(const char* program, const std::string& message)
         std::fprintf(stderr, "%s: %s\n", program, printable(message).c_str());
     std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
     return kUsageError;
+}
+
+ReportStyle reportStyle(const ConvertOptions& options)
+{
+    ReportStyle style;
+    style.verbosity = options.verbosity;
+    style.json = options.json;
+    // Standard output may carry the picture itself.
+    style.lines = options.naming.output == kStandardStream ? stderr : stdout;
+    style.showProgress = isatty(STDERR_FILENO) == 1 && options.verbosity != Verbosity::quiet;
+    style.qualityChosen = options.rules.settings.targetBytes != 0;
+    return style;
 }
 
 } // namespace
@@ -42,16 +56,24 @@ int main(int argc, char** argv)
         break;
     }
     const ConvertOptions& options = line.options;
-    const OutputPlan plan = planOutputs(options.inputs, options.output, options.force);
+    if (options.naming.output == kStandardStream && !options.rules.dryRun && isatty(STDOUT_FILENO) == 1)
+        return usageError(program, "-o - would write the picture to the terminal; redirect it to a file "
+                                   "or a pipe");
+    const GatheredInputs inputs = gatherInputs(options);
+    if (!inputs.error.empty())
+        return usageError(program, inputs.error);
+    const bool batch = options.inputs.size() > 1 || options.recursive || options.filesFrom;
+    const OutputPlan plan = planOutputs(inputs.files, options.naming, batch);
     if (!plan.usageError.empty())
         return usageError(program, plan.usageError);
 
+    prepareMetadataCopy();
     startInterruptWatch();
     size_t notStarted = 0;
     size_t failures = 0;
     {
-        BatchReport report(plan.files.size(), isatty(STDERR_FILENO) == 1);
-        notStarted = convertAll(plan.files, options.settings, options.jobs, report);
+        BatchReport report(plan.files.size(), inputs.skipped, reportStyle(options));
+        notStarted = convertAll(plan.files, options.rules, options.jobs, report);
         failures = report.failures();
     }
     if (const int signal = interruptSignal(); signal != 0) {

@@ -307,6 +307,18 @@ DecodedPicture decodeImage(const ConversionRequest& request)
     return decoded;
 }
 
+SourceKind recogniseSource(const std::string& path)
+{
+    InputFile input;
+    if (!input.open(path.c_str()))
+        return SourceKind::unopenable;
+    const auto reader = readerFor(input);
+    if (!reader)
+        return SourceKind::notPicture;
+    return dynamic_cast<const JpegCodec*>(reader.get()) != nullptr ? SourceKind::jpeg
+                                                                   : SourceKind::otherPicture;
+}
+
 int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,
                   int optimise, int smoothing)
 {

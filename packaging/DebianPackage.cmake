@@ -21,7 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# The libraries come from what the programs link; what they only start or
+# The libraries come from what the programs link (libexiv2 among them, for
+# velmora-convert --keep-metadata); what they only start or
 # load at run time cannot be read from them: libheif is loaded when the
 # first HEIF or AVIF file is opened, xdg-open shows a result full screen,
 # Qt's SVG plugin draws the window icon, the window's labels need a CJK

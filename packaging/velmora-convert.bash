@@ -6,7 +6,7 @@ _velmora_convert()
     _init_completion -s || return
 
     case $prev in
-        -o | --output)
+        -o | --output | --files-from)
             _filedir
             return
             ;;
@@ -15,7 +15,7 @@ _velmora_convert()
             return
             ;;
         -q | --quality | -s | --smoothing | -j | --jobs | --max-pixels | --width | \
-            --height | --target-size)
+            --height | --target-size | --suffix)
             # A number of the user's choosing: nothing sensible to offer.
             return
             ;;
@@ -28,11 +28,15 @@ _velmora_convert()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-q --quality -s --smoothing -g --grayscale
             --no-optimise -o --output -j --jobs -f --force --background --salvage
-            --max-pixels --width --height --target-size -h --help --version' \
+            --max-pixels --width --height --target-size --allow-larger --in-place
+            --suffix -r --recursive --files-from -0 --null --update --no-keep-date
+            --keep-metadata --keep-gps -n --dry-run --quiet -v --verbose --json
+            -h --help --version' \
             -- "$cur"))
         return
     fi
 
+    # Folders are offered too: -r walks them.
     _filedir '@(jp?(e)g|jpe|jfif|bmp|dib|tif?(f)|png|pcx|pcd|hei[cf]|avif|webp|gif)'
 } &&
     complete -F _velmora_convert velmora-convert

@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libstb-dev
-  libheif-dev libwebp-dev libgif-dev
+  libheif-dev libwebp-dev libgif-dev libexiv2-dev
   qt6-base-dev libqt6svg6 qt6-translations-l10n
-  libgtest-dev
+  libgtest-dev parallel
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-zenhei
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base

@@ -51,7 +51,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
 [[noreturn]] void becomeProgram(const char* program, char** argv, char** envp, const char* folder,
                                 const char* outPath, const char* errPath, const ProgramSetup& setup)
 {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(setup.standardInput.empty() ? "/dev/null" : setup.standardInput.c_str(), O_RDONLY);
     const int out = open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 ||

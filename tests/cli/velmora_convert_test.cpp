@@ -57,7 +57,9 @@ TEST_F(ConvertToolTest, SeveralFilesAreConvertedInParallelIntoAFolder)
         EXPECT_NE(result.out.find(inputs[i] + " -> out/" + inputs[i] + ": "), std::string::npos)
             << result.out;
     }
-    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 6) << result.out;
+    // A line each, and the total.
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 7) << result.out;
+    EXPECT_NE(result.out.find("\n6 files, "), std::string::npos) << result.out;
 }
 
 TEST_F(ConvertToolTest, AnExistingOutputIsReplacedOnlyWithForce)
@@ -217,7 +219,8 @@ TEST_F(ConvertToolTest, NamesAreShownOnOneLineWithControlCharactersEscaped)
 
     const ProgramRun result = run(arguments);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), std::ssize(cases)) << result.out;
+    // A line each, and the total.
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), std::ssize(cases) + 1) << result.out;
     for (const auto& c : cases)
         EXPECT_NE(result.out.find(c.shown + ".jpeg -> out/" + c.shown + ".jpg: "), std::string::npos)
             << result.out;
@@ -249,7 +252,7 @@ TEST_F(ConvertToolTest, UsageErrorsExitWithTwoAndConvertNothing)
         {{"--bogus", "a.jpeg"}, "bogus"},
         {{"a.jpeg", "-q"}, "requires an argument"},
         {{"-o", "", "a.jpeg"}, "the output path is empty"},
-        {{"-o", "single.jpg", "a.jpeg", "b.jpeg"}, "with several inputs, -o must name an existing folder"},
+        {{"-o", "single.jpg", "a.jpeg", "b.jpeg"}, "with several inputs, -o must name a folder (single.jpg is not one)"},
         {{"-o", "absent/", "a.jpeg"}, "output folder absent/ does not exist"},
         {{"--width", "0", "a.jpeg"}, "width must be a number of pixels, not '0'"},
         {{"--height", "12.5", "a.jpeg"}, "height must be a number of pixels, not '12.5'"},
@@ -411,7 +414,11 @@ TEST_F(ConvertToolTest, HelpExplainsEveryOptionAndVersionIsShown)
     for (const char* option : {"--quality", "--smoothing", "--grayscale", "--no-optimise",
                                "--output", "--jobs", "--force", "--help", "--version", "-q,",
                                "-s,", "-g,", "-o,", "-j,", "-f,", "-h,", "--width",
-                               "--height", "--target-size", "Exit status"})
+                               "--height", "--target-size", "--allow-larger", "--in-place",
+                               "--suffix", "-r,", "--recursive", "--files-from", "-0,", "--null",
+                               "--update", "--no-keep-date", "--keep-metadata", "--keep-gps",
+                               "-n,", "--dry-run", "--quiet", "-v,", "--verbose", "--json",
+                               "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run({"-h"}).out, help.out);
 

@@ -193,4 +193,25 @@ TEST_F(ConvertTest, ConversionsOnSeveralThreadsAtOnceAreIndependent)
     }
 }
 
+// Choosing files by their first bytes: the name says nothing, and nothing is
+// decoded, so a JPEG cut short is still a JPEG.
+TEST_F(ConvertTest, SourcesAreRecognisedByTheirFirstBytes)
+{
+    const auto jpeg = readFileBytes(source_);
+    writeFileBytes(temp_.file("photo.png"), jpeg);
+    writeFileBytes(temp_.file("cut.jpg"), std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200));
+    writeFileBytes(temp_.file("picture.jpg"), makePng(makeGradientPicture(8, 8)));
+    writeFileBytes(temp_.file("notes.jpg"), std::vector<uint8_t>(100, 'x'));
+    writeFileBytes(temp_.file("empty.jpg"), {});
+    std::filesystem::create_directory(temp_.file("folder.jpg"));
+    const std::pair<const char*, SourceKind> cases[] = {
+        {"source.jpg", SourceKind::jpeg},       {"photo.png", SourceKind::jpeg},
+        {"cut.jpg", SourceKind::jpeg},          {"picture.jpg", SourceKind::otherPicture},
+        {"notes.jpg", SourceKind::notPicture},  {"empty.jpg", SourceKind::notPicture},
+        {"folder.jpg", SourceKind::unopenable}, {"missing.jpg", SourceKind::unopenable},
+    };
+    for (const auto& [name, kind] : cases)
+        EXPECT_EQ(recogniseSource(temp_.file(name)), kind) << name;
+}
+
 } // namespace

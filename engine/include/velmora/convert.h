@@ -124,3 +124,13 @@ struct DecodedPicture {
 // source is, fitted inside the box. The settings of the JPEG (quality,
 // smoothing, optimise, target size) and the destination play no part.
 DecodedPicture decodeImage(const ConversionRequest& request);
+
+// What the readers make of the file at `path` from its first bytes alone,
+// decoding nothing: for choosing files before converting them.
+enum class SourceKind {
+    unopenable, // not found, not a regular file, or not readable
+    notPicture, // no reader recognises it
+    jpeg,
+    otherPicture,
+};
+SourceKind recogniseSource(const std::string& path);

@@ -1,0 +1,48 @@
+// One planned file from input to output: the conversion, and what the run's
+// rules do with its result (keeping a JPEG that would grow, the input's
+// date, its metadata, standard input and output).
+#pragma once
+
+#include "output_plan.h"
+#include "velmora/convert.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FileRules {
+    // The engine settings every file is converted with; the paths are left
+    // for each file to fill in.
+    ConversionRequest settings;
+    bool allowLarger = false;  // write a JPEG's result even when it is larger
+    bool keepDate = true;      // the output takes the input's modification time
+    bool keepMetadata = false; // Exif, XMP and IPTC are carried over
+    bool keepGps = false;      // ... with the position
+    bool dryRun = false;       // say what would be written, write nothing
+    bool update = false;       // leave inputs whose output is at least as new
+};
+
+// What became of one planned file.
+struct FileOutcome {
+    enum class Kind {
+        converted,
+        kept,     // a JPEG whose result would have been larger: its own bytes stand
+        failed,
+        upToDate, // --update found its output at least as new as the input
+        planned,  // --dry-run: would be written
+    };
+    Kind kind = Kind::failed;
+    std::string input;
+    std::string output;
+    uintmax_t inputBytes = 0;
+    uintmax_t outputBytes = 0;
+    // What the engine reported (format, sizes, quality); its warnings and the
+    // tool's own are in `warnings`.
+    ConversionReport engine;
+    std::vector<std::string> warnings;
+    std::string subsampling; // of the JPEG written: "4:2:0", "gray"
+    std::string cause; // why it failed, in words
+    double seconds = 0;
+};
+
+FileOutcome convertFile(const PlannedFile& file, const FileRules& rules);
