@@ -2,6 +2,7 @@
 
 #include "velmora/convert.h"
 #include "interrupt_watch.h"
+#include "memory_budget.h"
 #include "pending_output.h"
 #include "result_words.h"
 
@@ -50,7 +51,7 @@ void convertOne(const PlannedFile& file, const ConversionRequest& settings, Batc
     request.destinationDescriptor = output.descriptor();
     const ConversionReport converted = convertImage(request);
     if (converted.result != kConverted) {
-        report.failed(file.input, describeFailure(converted, file.output));
+        report.failed(file.input, describeFailure(converted, file.output, settings.salvage));
         return;
     }
     if (!output.commit(file.replaceExisting, error)) {
@@ -61,6 +62,13 @@ void convertOne(const PlannedFile& file, const ConversionRequest& settings, Batc
                      notesOn(converted, settings), converted.warnings);
 }
 
+// Conversions use a core each; threads beyond two a core only wait for one
+// and hold memory while they do.
+unsigned jobLimit()
+{
+    return 2 * std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 } // namespace
 
 size_t convertAll(const std::vector<PlannedFile>& files, const ConversionRequest& settings,
@@ -68,16 +76,23 @@ size_t convertAll(const std::vector<PlannedFile>& files, const ConversionRequest
 {
     std::atomic<size_t> next{0};
     std::atomic<size_t> handled{0};
+    MemoryBudget memory(batchMemoryBudget());
     auto work = [&] {
         while (interruptSignal() == 0) {
             const size_t index = next++;
             if (index >= files.size())
                 return;
-            convertOne(files[index], settings, report);
+            const PlannedFile& file = files[index];
+            const BudgetShare share(
+                memory, file.refusal.empty() ? conversionMemory(file.input, settings) : 0);
+            // The wait for memory may have outlasted the run.
+            if (interruptSignal() != 0)
+                return;
+            convertOne(file, settings, report);
             ++handled;
         }
     };
-    const size_t workers = std::min<size_t>(std::max(jobs, 1u), files.size());
+    const size_t workers = std::min<size_t>(std::min(std::max(jobs, 1u), jobLimit()), files.size());
     std::vector<std::jthread> threads;
     for (size_t worker = 1; worker < workers; ++worker)
         threads.emplace_back(work);

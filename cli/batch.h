@@ -8,8 +8,9 @@
 #include <vector>
 
 // Converts each file of `files` that is not refused with `settings` (whose
-// paths are ignored), up to `jobs` at the same time, and reports every file
-// to `report`. After an interrupt no new file is started; answers how many
-// files were not started for that reason.
+// paths are ignored), up to `jobs` (at most two a core) at the same time and
+// only while their estimated memory fits in half of the memory available,
+// and reports every file to `report`. After an interrupt no new file is
+// started; answers how many files were not started for that reason.
 size_t convertAll(const std::vector<PlannedFile>& files, const ConversionRequest& settings,
                   unsigned jobs, BatchReport& report);

@@ -214,9 +214,14 @@ Options:
   -o, --output PATH  with one input: the output file, or an existing folder to
                      write NAME.jpg into; with several inputs: an existing
                      folder that receives NAME.jpg for each of them
-  -j, --jobs N       convert up to N files at the same time; default: the
-                     number of processor cores
-  -f, --force        replace output files that already exist
+  -j, --jobs N       convert up to N files at the same time (at most twice
+                     the number of processor cores); default: the number of
+                     cores. A file starts only while the estimated memory of
+                     those in progress (3 bytes a pixel and 64 MiB each)
+                     fits in half of the available memory, so a large N
+                     waits instead of swapping
+  -f, --force        replace output files that already exist (regular files
+                     only: never a folder, device, named pipe or socket)
       --background COLOUR
                      the colour transparent pixels are shown over: #rrggbb,
                      rrggbb, white or black; default white
@@ -237,7 +242,9 @@ Options:
       --version      show the version and exit
 
 Safety:
-  An existing file is never replaced without --force, and a replaced file
+  An existing file is never replaced without --force, only a regular file is
+  ever replaced (not a device such as /dev/null, nor a named pipe, a socket
+  or a folder, nor a link to one), and a replaced file
   hands its mode (and its owner where allowed) to its successor. Each output
   is written as an unnamed file in its folder (a hidden temporary where the
   file system has none) and put in place only once the conversion has

@@ -59,6 +59,9 @@ bool profileFits(const std::vector<uint8_t>& profile, int components)
     return std::memcmp(space, components == 3 ? "RGB " : "GRAY", 4) == 0;
 }
 
+// The most profile data 255 APP2 markers of 65,519 bytes each can carry.
+constexpr size_t kLargestJpegProfile = size_t{255} * 65519;
+
 bool settingsValid(const ConversionRequest& request)
 {
     return request.quality >= 1 && request.quality <= 100 && request.smoothing >= 0 &&
@@ -126,6 +129,9 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
                         " pixels, limit " + std::to_string(request.pixelLimit));
 
     const PictureSize size = outputSize(request, *reader);
+    if (size.width > kLargestJpegSide || size.height > kLargestJpegSide)
+        return fail(report, kWriteFailed, FailureCause::tooLargeForJpeg,
+                    std::to_string(size.width) + " × " + std::to_string(size.height) + " pixels");
 
     DecodedRows rows(image, reader->rowsFinalInOrder());
     bool decoded = false;
@@ -148,7 +154,9 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     if (decodedSize.width > 0 && decodedSize.height > 0 && decodedSize != size)
         resized.emplace(upright, size);
     RowSource& output = resized ? static_cast<RowSource&>(*resized) : upright;
-    const bool keepProfile = profileFits(facts.iccProfile, output.components());
+    const bool profileMatches = profileFits(facts.iccProfile, output.components());
+    const bool profileTooLarge = profileMatches && facts.iccProfile.size() > kLargestJpegProfile;
+    const bool keepProfile = profileMatches && !profileTooLarge;
     const JpegSettings settings{request.quality, request.smoothing, request.optimise,
                                 keepProfile ? &facts.iccProfile : nullptr};
     JpegCodec codec;
@@ -166,6 +174,11 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     if (!decoded)
         return failReading(report, *reader);
     report.warnings = facts.warnings;
+    if (profileTooLarge)
+        report.warnings.push_back("colour profile dropped: its " +
+                                  std::to_string(facts.iccProfile.size()) +
+                                  " bytes are more than a JPEG can hold (" +
+                                  std::to_string(kLargestJpegProfile) + ")");
     if (facts.damaged && damage == DamagePolicy::refuse)
         return fail(report, kSourceUnreadable, FailureCause::damaged,
                     facts.warnings.empty() ? std::string("damaged data") : facts.warnings.front());
@@ -194,6 +207,20 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
 }
 
 } // namespace
+
+std::optional<DeclaredSize> declaredSize(const std::string& sourcePath)
+{
+    InputFile input;
+    if (!input.open(sourcePath.c_str()))
+        return std::nullopt;
+    const auto reader = readerFor(input);
+    PixelImage unused;
+    if (!reader || reader->open(input, unused, nullptr) != 1)
+        return std::nullopt;
+    const DeclaredSize size{reader->width(), reader->height()};
+    reader->close();
+    return size;
+}
 
 ConversionReport convertImage(const ConversionRequest& request)
 {

@@ -187,6 +187,27 @@ TEST_F(ConvertToolTest, FailuresLeaveNoFileBehindAndAreNamedInWords)
     EXPECT_NE(mixed.out.find("good.jpeg -> good.jpg"), std::string::npos) << mixed.out;
 }
 
+// Output names longer than a file name may be are each refused for that
+// reason, not taken for one and the same output.
+TEST_F(ConvertToolTest, OutputNamesTooLongForTheSystemAreEachRefusedByTheirCause)
+{
+    // 254 bytes each; their .jpg names have 256.
+    const std::string first = std::string(252, 'a') + ".b";
+    const std::string second = std::string(252, 'b') + ".b";
+    makePicture(first);
+    makePicture(second);
+    const ProgramRun result = run({first, second});
+    EXPECT_EQ(result.exitStatus, 1);
+    for (const auto& input : {first, second}) {
+        const std::string output = input.substr(0, 252) + ".jpg";
+        EXPECT_NE(result.err.find(input + ": cannot write " + output + ": File name too long"),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(result.err.find("also the output of"), std::string::npos) << result.err;
+    EXPECT_EQ(files(), (Names{first, second}));
+}
+
 // A name with control characters is shown escaped, so that each file keeps
 // one line and nothing in a name acts on the terminal; other characters of
 // any language stay as they are.
