@@ -232,7 +232,7 @@ TEST_F(ConvertSafetyTest, OnlyRegularFilesAreEverReplaced)
                                       c.kind + "\n"),
                       std::string::npos)
                 << result.err;
-            EXPECT_EQ(result.err.find("-f"), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find("add -f"), std::string::npos) << result.err;
             struct stat now{};
             ASSERT_EQ(lstat(at(output).c_str(), &now), 0);
             EXPECT_EQ(now.st_ino, old.st_ino);

@@ -391,6 +391,13 @@ TEST_F(ConvertToolTest, WhatTheEngineReportsIsSaidWithTheFileName)
             break;
         }
     writeFileBytes(at("deep.jpeg"), twelveBit);
+    // Wider than a JPEG may be.
+    writeFileBytes(at("wide.png"), makeRawPng(70000, 2, 8, 0, std::vector<uint8_t>(2 * 70001, 0)));
+    // A GIF without any colour table: nothing to salvage.
+    writeFileBytes(at("colourless.gif"),
+                   {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0, 0, 0,       // screen, no table
+                    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, // 1 x 1 image
+                    0x3B});
     struct Case {
         std::vector<std::string> arguments;
         int exitStatus;
@@ -405,6 +412,13 @@ TEST_F(ConvertToolTest, WhatTheEngineReportsIsSaidWithTheFileName)
          "velmora-convert: huge.png: too large: 30000 × 30000 pixels, limit 268435456 (see --max-pixels)"},
         {{"--max-pixels", "100", "pages.tif"}, 1, nullptr, "pages.tif: too large: 20 × 10 pixels, limit 100"},
         {{"deep.jpeg"}, 1, nullptr, "deep.jpeg: unsupported kind of picture: 12-bit JPEG"},
+        {{"wide.png"}, 1, nullptr,
+         "wide.png: too large for JPEG: 70000 × 2 pixels, which allows at most 65500 a side "
+         "(shrink it with --width/--height)\n"},
+        {{"--width", "1000", "wide.png"}, 0, "(70000×2 → 1000×1)", nullptr},
+        // --salvage was given: no hint at it.
+        {{"--salvage", "colourless.gif"}, 1, nullptr,
+         "velmora-convert: colourless.gif: damaged: no colour table\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
