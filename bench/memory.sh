@@ -14,20 +14,7 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 # The makers of the formats velmora-sample does not write.
-peers=(libheif-examples webp imagemagick time)
-missing=()
-for package in "${peers[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  as_root=()
-  [[ $(id -u) -ne 0 ]] && as_root=(sudo)
-  echo "memory: installing ${missing[*]}"
-  { "${as_root[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive \
-      "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; } >/dev/null ||
-    echo "memory: could not install ${missing[*]}; measuring without them" >&2
-fi
+bash bench/install_peers.sh libheif-examples webp imagemagick time
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCH=ON \
