@@ -129,9 +129,9 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
                         " pixels, limit " + std::to_string(request.pixelLimit));
 
     const PictureSize size = outputSize(request, *reader);
-    if (size.width > kLargestJpegSide || size.height > kLargestJpegSide)
-        return fail(report, kWriteFailed, FailureCause::tooLargeForJpeg,
-                    std::to_string(size.width) + " × " + std::to_string(size.height) + " pixels");
+    // A picture JPEG cannot hold is not encoded, but still read, so that a
+    // damaged file is named as damaged first, as any other.
+    const bool fitsJpeg = size.width <= kLargestJpegSide && size.height <= kLargestJpegSide;
 
     DecodedRows rows(image, reader->rowsFinalInOrder());
     bool decoded = false;
@@ -162,10 +162,10 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     JpegCodec codec;
     QualityChoice choice;
     bool encoded = false;
-    if (request.targetBytes == 0) {
+    if (fitsJpeg && request.targetBytes == 0) {
         encoded = codec.encode(output, settings, nullptr);
         choice.quality = request.quality;
-    } else {
+    } else if (fitsJpeg) {
         choice = highestQualityWithin(output, settings, request.targetBytes);
         encoded = choice.outcome != QualityChoice::Outcome::unencodable &&
                   choice.outcome != QualityChoice::Outcome::unreadable;
@@ -182,6 +182,9 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     if (facts.damaged && damage == DamagePolicy::refuse)
         return fail(report, kSourceUnreadable, FailureCause::damaged,
                     facts.warnings.empty() ? std::string("damaged data") : facts.warnings.front());
+    if (!fitsJpeg)
+        return fail(report, kWriteFailed, FailureCause::tooLargeForJpeg,
+                    std::to_string(size.width) + " × " + std::to_string(size.height) + " pixels");
     if (!encoded)
         return fail(report, kWriteFailed, FailureCause::destinationUnwritable,
                     "the JPEG could not be encoded");
