@@ -114,6 +114,14 @@ bool passesThroughProc(const std::string& path)
     return false;
 }
 
+// Why a final name that something has taken since the run was planned is
+// left alone.
+std::string takenNameError(const std::string& path)
+{
+    const std::string reason = unreplaceableReason(path);
+    return reason.empty() ? path + " already exists (add -f to replace it)" : reason;
+}
+
 } // namespace
 
 std::string unreplaceableReason(const std::string& path)
@@ -215,8 +223,7 @@ bool PendingOutput::linkNew(std::string& error)
     if (linkat(AT_FDCWD, descriptorPath(descriptor_).c_str(), AT_FDCWD, final_.c_str(),
                AT_SYMLINK_FOLLOW) == 0)
         return true;
-    error = errno == EEXIST ? final_ + " already exists (add -f to replace it)"
-                            : systemError("cannot write " + final_);
+    error = errno == EEXIST ? takenNameError(final_) : systemError("cannot write " + final_);
     return false;
 }
 
@@ -243,8 +250,7 @@ bool PendingOutput::renameInto(bool replaceExisting, std::string& error)
         (renamed = link(temporary_.c_str(), final_.c_str())) == 0)
         unlink(temporary_.c_str());
     if (renamed != 0) {
-        error = errno == EEXIST ? final_ + " already exists (add -f to replace it)"
-                                : systemError("cannot write " + final_);
+        error = errno == EEXIST ? takenNameError(final_) : systemError("cannot write " + final_);
         return false;
     }
     forgetPendingTemporary(temporary_);
