@@ -178,8 +178,9 @@ TEST_F(ConvertSafetyTest, ReplacingAFileKeepsItsModeAndOwner)
 }
 
 // Only a regular file is ever replaced: with or without -f, an output that
-// is a device, a named pipe, a socket or a folder, or a link to one, is
-// refused by its kind, without pointing at -f, and stays as it was.
+// is a device, a named pipe, a socket or a folder, a link to one, or a link
+// into /proc (/dev/stdout), is refused by its kind, without pointing at -f,
+// and stays as it was.
 TEST_F(ConvertSafetyTest, OnlyRegularFilesAreEverReplaced)
 {
     struct Case {
@@ -190,6 +191,8 @@ TEST_F(ConvertSafetyTest, OnlyRegularFilesAreEverReplaced)
     fs::create_directory(at("folder"));
     fs::create_symlink("folder", at("to-folder.jpg"));
     fs::create_symlink("/dev/null", at("to-null.jpg"));
+    // The program's stdout is a regular file here: the link must still stay.
+    fs::create_symlink("/dev/stdout", at("to-stdout.jpg"));
     // A node with /dev/null's numbers, where the test may make one.
     const bool device = mknod(at("device.jpg").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     const int socketFile = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -206,6 +209,7 @@ TEST_F(ConvertSafetyTest, OnlyRegularFilesAreEverReplaced)
         {"device", "a device; only regular files are replaced", device},
         {"to-null", "a device; only regular files are replaced", true},
         {"to-folder", "a folder", true},
+        {"to-stdout", "a process's open file; only regular files are replaced", true},
     };
     for (const auto& c : cases) {
         if (!c.made) {
