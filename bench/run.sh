@@ -17,20 +17,7 @@ if ! [[ $runs =~ ^[0-9]+$ ]] || ((runs < 5)); then
 fi
 
 bash tools/setup.sh
-peers=(libvips-tools imagemagick libjpeg-turbo-progs libheif-examples)
-missing=()
-for package in "${peers[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  as_root=()
-  [[ $(id -u) -ne 0 ]] && as_root=(sudo)
-  echo "bench: installing ${missing[*]}"
-  { "${as_root[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive \
-      "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; } >/dev/null ||
-    echo "bench: could not install ${missing[*]}; measuring without them" >&2
-fi
+bash bench/install_peers.sh libvips-tools imagemagick libjpeg-turbo-progs libheif-examples
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCH=ON \

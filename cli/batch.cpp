@@ -1,27 +1,46 @@
 #include "batch.h"
 
 #include "interrupt_watch.h"
+#include "memory_budget.h"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
+
+namespace {
+
+// Conversions use a core each; threads beyond two a core only wait for one
+// and hold memory while they do.
+unsigned jobLimit()
+{
+    return 2 * std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+} // namespace
 
 size_t convertAll(const std::vector<PlannedFile>& files, const FileRules& rules, unsigned jobs,
                   BatchReport& report)
 {
     std::atomic<size_t> next{0};
     std::atomic<size_t> handled{0};
+    MemoryBudget memory(batchMemoryBudget());
     auto work = [&] {
         while (interruptSignal() == 0) {
             const size_t index = next++;
             if (index >= files.size())
                 return;
-            report.started(files[index].source.path);
-            report.finished(index, convertFile(files[index], rules));
+            const PlannedFile& file = files[index];
+            const BudgetShare share(
+                memory, file.refusal.empty() ? conversionMemory(file.source.path, rules.settings) : 0);
+            // The wait for memory may have outlasted the run.
+            if (interruptSignal() != 0)
+                return;
+            report.started(file.source.path);
+            report.finished(index, convertFile(file, rules));
             ++handled;
         }
     };
-    const size_t workers = std::min<size_t>(std::max(jobs, 1u), files.size());
+    const size_t workers = std::min<size_t>(std::min(std::max(jobs, 1u), jobLimit()), files.size());
     std::vector<std::jthread> threads;
     for (size_t worker = 1; worker < workers; ++worker)
         threads.emplace_back(work);

@@ -7,8 +7,10 @@
 
 #include <vector>
 
-// Converts each file of `files` by `rules`, up to `jobs` at the same time,
-// and reports every file to `report`. After an interrupt no new file is
-// started; answers how many files were not started for that reason.
+// Converts each file of `files` by `rules`, up to `jobs` (at most two a
+// core) at the same time and only while their estimated memory fits in half
+// of the memory available, and reports every file to `report`. After an
+// interrupt no new file is started; answers how many files were not started
+// for that reason.
 size_t convertAll(const std::vector<PlannedFile>& files, const FileRules& rules, unsigned jobs,
                   BatchReport& report);

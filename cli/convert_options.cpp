@@ -308,8 +308,12 @@ Options:
   -g, --grayscale    write one gray component instead of colour
       --no-optimise  use the standard Huffman tables instead of tables fitted
                      to the picture (faster, slightly larger files)
-  -j, --jobs N       convert up to N files at the same time; default: the
-                     number of processor cores
+  -j, --jobs N       convert up to N files at the same time (at most twice
+                     the number of processor cores); default: the number of
+                     cores. A file starts only while the estimated memory of
+                     those in progress (3 bytes a pixel and 64 MiB each)
+                     fits in half of the available memory, so a large N
+                     waits instead of swapping
       --background COLOUR
                      the colour transparent pixels are shown over: #rrggbb,
                      rrggbb, white or black; default white
@@ -335,7 +339,8 @@ Where the outputs go:
                      inputs, -r or --files-from: a folder (made when missing)
                      that receives NAME.jpg for each of them, with the
                      folders below a walked folder or of a listed name
-  -f, --force        replace output files that already exist
+  -f, --force        replace output files that already exist (regular files
+                     only: never a folder, device, named pipe or socket)
       --in-place     recompress JPEG inputs into themselves; other inputs get
                      NAME.jpg beside them and stay as they are
       --suffix TEXT  name outputs NAME + TEXT + .jpg (--suffix _small)
@@ -370,7 +375,9 @@ Lines come in the order of the inputs, whatever --jobs, and a run of several
 files ends with a total. With -o - they go to standard error.
 
 Safety:
-  An existing file is never replaced without --force, and a replaced file
+  An existing file is never replaced without --force, only a regular file is
+  ever replaced (not a device such as /dev/null, nor a named pipe, a socket
+  or a folder, nor a link to one), and a replaced file
   hands its mode (and its owner where allowed) to its successor. Each output
   is written as an unnamed file in its folder (a hidden temporary where the
   file system has none) and put in place only once the conversion has

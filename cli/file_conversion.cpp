@@ -200,7 +200,7 @@ private:
         request.destinationDescriptor = destination.descriptor();
         outcome_.engine = convertImage(request);
         if (outcome_.engine.result != kConverted)
-            return fail(describeFailure(outcome_.engine, file_.output));
+            return fail(describeFailure(outcome_.engine, file_.output, rules_.settings.salvage));
         outcome_.warnings = outcome_.engine.warnings;
         outcome_.outputBytes = outcome_.engine.bytesWritten;
         if (rules_.keepMetadata && !carryMetadata(destination.descriptor()))

@@ -1,5 +1,7 @@
 #include "output_plan.h"
 
+#include "pending_output.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -21,8 +23,12 @@ std::string fileIdentity(const std::string& path)
     struct stat status;
     if (stat(path.c_str(), &status) == 0)
         return "inode " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-    std::error_code ignored;
-    return "path " + fs::weakly_canonical(fs::absolute(path), ignored).string();
+    // A name the system cannot resolve (one longer than 255 bytes) is still
+    // a name of its own, not the empty path every such name would give.
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    const fs::path resolved = fs::weakly_canonical(absolute, error);
+    return "path " + (error ? absolute.lexically_normal() : resolved).string();
 }
 
 bool isFolder(const std::string& path)
@@ -79,8 +85,8 @@ std::string outputProblem(const std::string& output, bool force)
     std::error_code ignored;
     if (!fs::exists(fs::symlink_status(output, ignored)))
         return "";
-    if (isFolder(output))
-        return "the output " + output + " is a folder";
+    if (std::string reason = unreplaceableReason(output); !reason.empty())
+        return reason;
     if (!force)
         return output + " already exists (add -f to replace it)";
     return "";

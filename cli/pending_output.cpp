@@ -73,7 +73,63 @@ void inheritAttributes(const std::string& path, int descriptor)
     fchmod(descriptor, old.st_mode & (sameOwner ? 07777 : 0777));
 }
 
+const char* kindOfEntry(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// Whether `path`, or a link on the way from it to a file, lies in /proc:
+// /dev/stdout and its kin name whatever a process has open, and replacing
+// them would break them for every program.
+bool passesThroughProc(const std::string& path)
+{
+    constexpr int kMostLinks = 40; // as the kernel follows
+    std::error_code error;
+    fs::path current = path;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        const std::string folder = fs::weakly_canonical(fs::absolute(current).parent_path(), error);
+        if (!error && (folder == "/proc" || folder.starts_with("/proc/")))
+            return true;
+        if (!fs::is_symlink(fs::symlink_status(current, error)))
+            return false;
+        const fs::path target = fs::read_symlink(current, error);
+        if (error)
+            return false;
+        current = current.parent_path() / target; // an absolute target stays itself
+    }
+    return false;
+}
+
+// Why a final name that something has taken since the run was planned is
+// left alone.
+std::string takenNameError(const std::string& path)
+{
+    const std::string reason = unreplaceableReason(path);
+    return reason.empty() ? path + " already exists (add -f to replace it)" : reason;
+}
+
 } // namespace
+
+std::string unreplaceableReason(const std::string& path)
+{
+    if (passesThroughProc(path))
+        return "the output " + path + " is a process's open file; only regular files are replaced";
+    // A link is followed: renaming over a link to a device would not write
+    // into the device, but the link is how the user named it.
+    struct stat status{};
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return "";
+    return "the output " + path + " is " + kindOfEntry(status.st_mode) +
+           (S_ISDIR(status.st_mode) ? "" : "; only regular files are replaced");
+}
 
 PendingOutput::PendingOutput(std::string finalPath) : final_(std::move(finalPath)) {}
 
@@ -117,8 +173,14 @@ bool PendingOutput::commit(bool replaceExisting, std::string& error)
         error = systemError("cannot write " + final_);
         return false;
     }
-    if (replaceExisting)
+    if (replaceExisting) {
+        // The entry may have changed since the run was planned.
+        if (error = unreplaceableReason(final_); !error.empty()) {
+            discard();
+            return false;
+        }
         inheritAttributes(final_, descriptor_);
+    }
     const bool placed = temporary_.empty() && !replaceExisting ? linkNew(error)
                                                                 : renameInto(replaceExisting, error);
     discard();
@@ -155,8 +217,7 @@ bool PendingOutput::linkNew(std::string& error)
     if (linkat(AT_FDCWD, descriptorPath(descriptor_).c_str(), AT_FDCWD, final_.c_str(),
                AT_SYMLINK_FOLLOW) == 0)
         return true;
-    error = errno == EEXIST ? final_ + " already exists (add -f to replace it)"
-                            : systemError("cannot write " + final_);
+    error = errno == EEXIST ? takenNameError(final_) : systemError("cannot write " + final_);
     return false;
 }
 
@@ -183,8 +244,7 @@ bool PendingOutput::renameInto(bool replaceExisting, std::string& error)
         (renamed = link(temporary_.c_str(), final_.c_str())) == 0)
         unlink(temporary_.c_str());
     if (renamed != 0) {
-        error = errno == EEXIST ? final_ + " already exists (add -f to replace it)"
-                                : systemError("cannot write " + final_);
+        error = errno == EEXIST ? takenNameError(final_) : systemError("cannot write " + final_);
         return false;
     }
     forgetPendingTemporary(temporary_);

@@ -7,6 +7,12 @@
 #include <functional>
 #include <string>
 
+// Why the entry at `path` may never be replaced, not even with --force: it
+// is, or a symbolic link leads to, something other than a regular file (a
+// folder, a device, a named pipe, a socket). Empty when there is nothing
+// there or a regular file.
+std::string unreplaceableReason(const std::string& path);
+
 class PendingOutput {
 public:
     explicit PendingOutput(std::string finalPath);

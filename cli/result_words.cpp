@@ -2,7 +2,8 @@
 
 #include "velmora/file_util.h"
 
-std::string describeFailure(const ConversionReport& report, const std::string& output)
+std::string describeFailure(const ConversionReport& report, const std::string& output,
+                            bool salvage)
 {
     const std::string& detail = report.detail;
     const std::string because = detail.empty() ? std::string() : ": " + detail;
@@ -26,7 +27,7 @@ std::string describeFailure(const ConversionReport& report, const std::string& o
     case FailureCause::unsupportedVariant:
         return "unsupported kind of picture" + because;
     case FailureCause::damaged:
-        return "damaged" + because + " (--salvage writes what decodes)";
+        return "damaged" + because + (salvage ? "" : " (--salvage writes what decodes)");
     case FailureCause::tooLarge:
         return "too large" + because + " (see --max-pixels)";
     case FailureCause::workFolderUnusable:
@@ -35,6 +36,9 @@ std::string describeFailure(const ConversionReport& report, const std::string& o
         return "cannot write " + output + because;
     case FailureCause::targetUnreachable:
         return "cannot reach the target size" + because + " (see --width)";
+    case FailureCause::tooLargeForJpeg:
+        return "too large for JPEG" + because + ", which allows at most " +
+               std::to_string(kLargestJpegSide) + " a side (shrink it with --width/--height)";
     }
     return "failed with result " + std::to_string(report.result);
 }

@@ -7,5 +7,7 @@
 
 // Why the conversion of `report` failed, in a few words, e.g. "not found" or
 // "damaged: data ends early (--salvage writes what decodes)". `output` names
-// the file that could not be written where the words are about the output.
-std::string describeFailure(const ConversionReport& report, const std::string& output);
+// the file that could not be written where the words are about the output;
+// `salvage` says whether --salvage was given, which then needs no mention.
+std::string describeFailure(const ConversionReport& report, const std::string& output,
+                            bool salvage);

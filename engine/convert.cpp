@@ -198,6 +198,9 @@ bool profileFits(const std::vector<uint8_t>& profile, int components)
     return std::memcmp(space, components == 3 ? "RGB " : "GRAY", 4) == 0;
 }
 
+// The most profile data 255 APP2 markers of 65,519 bytes each can carry.
+constexpr size_t kLargestJpegProfile = size_t{255} * 65519;
+
 std::string kibibytes(uint64_t bytes)
 {
     return std::to_string((bytes + 1023) / 1024) + " KiB";
@@ -225,23 +228,37 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     if (!source.start(report))
         return report;
     RowSource& output = source.rows();
+    // A picture JPEG cannot hold is not encoded, but still read, so that a
+    // damaged file is named as damaged first, as any other.
+    const bool fitsJpeg = output.width() <= kLargestJpegSide && output.height() <= kLargestJpegSide;
     const PictureFacts& facts = source.facts();
-    const bool keepProfile = profileFits(facts.iccProfile, output.components());
+    const bool profileMatches = profileFits(facts.iccProfile, output.components());
+    const bool profileTooLarge = profileMatches && facts.iccProfile.size() > kLargestJpegProfile;
+    const bool keepProfile = profileMatches && !profileTooLarge;
     const JpegSettings settings{request.quality, request.smoothing, request.optimise,
                                 keepProfile ? &facts.iccProfile : nullptr};
     JpegCodec codec;
     QualityChoice choice;
     bool encoded = false;
-    if (request.targetBytes == 0) {
+    if (fitsJpeg && request.targetBytes == 0) {
         encoded = codec.encode(output, settings, nullptr);
         choice.quality = request.quality;
-    } else {
+    } else if (fitsJpeg) {
         choice = highestQualityWithin(output, settings, request.targetBytes);
         encoded = choice.outcome != QualityChoice::Outcome::unencodable &&
                   choice.outcome != QualityChoice::Outcome::unreadable;
     }
     if (!source.finish(report))
         return report;
+    if (profileTooLarge)
+        report.warnings.push_back("colour profile dropped: its " +
+                                  std::to_string(facts.iccProfile.size()) +
+                                  " bytes are more than a JPEG can hold (" +
+                                  std::to_string(kLargestJpegProfile) + ")");
+    if (!fitsJpeg)
+        return failReport(report, kWriteFailed, FailureCause::tooLargeForJpeg,
+                          std::to_string(output.width()) + " × " +
+                              std::to_string(output.height()) + " pixels");
     if (!encoded)
         return failReport(report, kWriteFailed, FailureCause::destinationUnwritable,
                           "the JPEG could not be encoded");
@@ -268,6 +285,20 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
 }
 
 } // namespace
+
+std::optional<DeclaredSize> declaredSize(const std::string& sourcePath)
+{
+    InputFile input;
+    if (!input.open(sourcePath.c_str()))
+        return std::nullopt;
+    const auto reader = readerFor(input);
+    PixelImage unused;
+    if (!reader || reader->open(input, unused, nullptr) != 1)
+        return std::nullopt;
+    const DeclaredSize size{reader->width(), reader->height()};
+    reader->close();
+    return size;
+}
 
 ConversionReport convertImage(const ConversionRequest& request)
 {

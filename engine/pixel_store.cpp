@@ -50,8 +50,11 @@ bool PixelStore::create(size_t size, const char* prefix)
         return false;
     // Reserve the blocks now: a full disk then fails here instead of raising
     // SIGBUS later when a mapped page is first written.
-    if (posix_fallocate(file_, 0, static_cast<off_t>(size)) != 0) {
+    // posix_fallocate answers its error instead of setting errno, and the
+    // caller names the cause (a full folder) by errno.
+    if (const int error = posix_fallocate(file_, 0, static_cast<off_t>(size)); error != 0) {
         release();
+        errno = error;
         return false;
     }
     void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file_, 0);

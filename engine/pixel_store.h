@@ -18,7 +18,7 @@ public:
 
     // Releases the old block, then creates a new one of `size` bytes (1 to
     // 4 GiB - 1). Fails, leaving nothing behind, when the folder, the disk or
-    // the address space cannot take it.
+    // the address space cannot take it; errno then says why.
     bool create(size_t size, const char* prefix);
     // Unmaps and closes the file, which frees its blocks. Always true;
     // repeatable.

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -34,7 +35,13 @@ void release(png_structp, png_voidp block)
 // are never decompressed and their lengths never allocated.
 constexpr png_byte kChunksUsed[] = "gAMA\0sRGB\0iCCP\0eXIf";
 
-void discardWarning(png_structp, png_const_charp) {}
+// libpng warns and goes on without a chunk it cannot use; of those, only a
+// lost colour profile changes the output.
+void keepProfileWarning(png_structp png, png_const_charp message)
+{
+    if (std::strncmp(message, "iCCP", 4) == 0)
+        static_cast<PngLibraryNotes*>(png_get_error_ptr(png))->profileWarning = message;
+}
 
 } // namespace
 
@@ -42,7 +49,7 @@ void readPngData(png_structp png, png_bytep buffer, png_size_t length)
 {
     FILE* file = static_cast<FILE*>(png_get_io_ptr(png));
     if (length != 0 && std::fread(buffer, length, 1, file) != 1) {
-        *static_cast<bool*>(png_get_error_ptr(png)) = true;
+        static_cast<PngLibraryNotes*>(png_get_error_ptr(png))->endedEarly = true;
         png_error(png, "reading png image error");
     }
 }
@@ -59,9 +66,9 @@ bool PngReader::recognises(std::span<const uint8_t> head, uint64_t) const
 
 bool PngReader::readHeader()
 {
-    endedEarly_ = false;
-    png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &endedEarly_, discardErrorAndJump,
-                                    discardWarning, nullptr, cappedAllocate, release);
+    notes_ = {};
+    png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &notes_, discardErrorAndJump,
+                                    keepProfileWarning, nullptr, cappedAllocate, release);
     if (png_ != nullptr)
         info_ = png_create_info_struct(png_);
     if (info_ == nullptr || !readInfo())
@@ -143,6 +150,8 @@ bool PngReader::readInfo()
     if (png_get_iCCP(png_, info_, &name, &compression, &profile, &profileLength) != 0 &&
         profile != nullptr)
         facts_.iccProfile.assign(profile, profile + profileLength);
+    else if (!notes_.profileWarning.empty())
+        noteWarning("colour profile dropped: " + notes_.profileWarning);
     png_bytep exif = nullptr;
     png_uint_32 exifLength = 0;
     if (png_get_eXIf_1(png_, info_, &exifLength, &exif) != 0 && exif != nullptr)
@@ -157,7 +166,7 @@ bool PngReader::readPixels()
     rowsRead_ = 0;
     if (readRows())
         return true;
-    const char* what = endedEarly_ ? "data ends early" : "corrupt data";
+    const char* what = notes_.endedEarly ? "data ends early" : "corrupt data";
     // Rows not reached stay as the target was made: black.
     if (salvage_ && rowsRead_ > 0) {
         noteDamage(what);

@@ -7,13 +7,22 @@
 // screen from the sRGB or gAMA chunk, except in palette colours. The iCCP
 // profile and the eXIf orientation are reported. Decode fails on a libpng
 // error (bad CRC, truncated data) unless asked to salvage the rows read
-// before it. libpng's messages are dropped.
+// before it. libpng's messages are dropped, but a dropped profile is warned of.
 #pragma once
 
 #include "input/image_reader.h"
 
 #include <cstdint>
 #include <png.h>
+#include <string>
+
+// What libpng's callbacks learn while it reads; libpng's error pointer.
+struct PngLibraryNotes {
+    // Set by the read function when the file ends before libpng is done.
+    bool endedEarly = false;
+    // libpng's words on an iCCP chunk it dropped (too long, malformed).
+    std::string profileWarning;
+};
 
 // libpng's read function: one fread of `length` bytes from the stream given
 // to png_set_read_fn; a short read is a libpng error.
@@ -53,6 +62,5 @@ private:
     uint32_t bitsPerPixel_ = 0;
     int32_t paletteSize_ = 0;
     int64_t rowsRead_ = 0;
-    // Set by the read function when the file ends before libpng is done.
-    bool endedEarly_ = false;
+    PngLibraryNotes notes_;
 };

@@ -44,7 +44,7 @@ protected:
         Names names;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(work_))
             if (!entry.is_directory())
-                names.insert(std::filesystem::relative(entry.path(), work_).string());
+                names.insert(entry.path().lexically_relative(work_).string());
         return names;
     }
 

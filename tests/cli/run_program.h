@@ -16,9 +16,9 @@ struct ProgramRun {
 
 struct ProgramSetup {
     // A file the program reads as its standard input; /dev/null when empty.
-    std::string standardInput;
+    std::string standardInput{};
     // Entries ("NAME=value") that replace or add to the test's environment.
-    std::vector<std::string> environment;
+    std::vector<std::string> environment{};
     // Run as this user and group instead of the test's own (needs root).
     bool switchUser = false;
     uid_t user = 0;

@@ -8,10 +8,14 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -173,9 +177,120 @@ TEST_F(ConvertSafetyTest, ReplacingAFileKeepsItsModeAndOwner)
     }
 }
 
+// Only a regular file is ever replaced: with or without -f, an output that
+// is a device, a named pipe, a socket or a folder, a link to one, or a link
+// into /proc (/dev/stdout), is refused by its kind, without pointing at -f,
+// and stays as it was.
+TEST_F(ConvertSafetyTest, OnlyRegularFilesAreEverReplaced)
+{
+    struct Case {
+        const char* stem;
+        const char* kind;
+        bool made;
+    };
+    fs::create_directory(at("folder"));
+    fs::create_symlink("folder", at("to-folder.jpg"));
+    fs::create_symlink("/dev/null", at("to-null.jpg"));
+    // The program's stdout is a regular file here: the link must still stay.
+    fs::create_symlink("/dev/stdout", at("to-stdout.jpg"));
+    // A node with /dev/null's numbers, where the test may make one.
+    const bool device = mknod(at("device.jpg").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const int socketFile = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = at("socket.jpg");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    const bool bound = bind(socketFile, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(socketFile);
+    const Case cases[] = {
+        {"pipe", "a named pipe; only regular files are replaced", mkfifo(at("pipe.jpg").c_str(), 0600) == 0},
+        {"socket", "a socket; only regular files are replaced", bound},
+        {"device", "a device; only regular files are replaced", device},
+        {"to-null", "a device; only regular files are replaced", true},
+        {"to-folder", "a folder", true},
+        {"to-stdout", "a process's open file; only regular files are replaced", true},
+    };
+    for (const auto& c : cases) {
+        if (!c.made) {
+            std::cout << "[  SKIPPED ] " << c.stem << ": this test may not make one\n";
+            continue;
+        }
+        makePicture(std::string(c.stem) + ".jpeg");
+    }
+    const Names before = files();
+    for (const auto& c : cases) {
+        for (const bool force : {false, true}) {
+            if (!c.made)
+                continue;
+            SCOPED_TRACE(std::string(c.stem) + (force ? " with -f" : ""));
+            const std::string output = std::string(c.stem) + ".jpg";
+            struct stat old{};
+            ASSERT_EQ(lstat(at(output).c_str(), &old), 0);
+            std::vector<std::string> arguments = {std::string(c.stem) + ".jpeg"};
+            if (force)
+                arguments.insert(arguments.begin(), "-f");
+            const ProgramRun result = run(arguments);
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_NE(result.err.find(std::string(c.stem) + ".jpeg: the output " + output + " is " +
+                                      c.kind + "\n"),
+                      std::string::npos)
+                << result.err;
+            EXPECT_EQ(result.err.find("add -f"), std::string::npos) << result.err;
+            struct stat now{};
+            ASSERT_EQ(lstat(at(output).c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, old.st_ino);
+            EXPECT_EQ(now.st_mode, old.st_mode);
+            EXPECT_EQ(files(), before);
+        }
+    }
+}
+
+// A folder every user can reach, for as long as the object lives: the
+// checkout, and the test's own temporary folder, may lie where only their
+// owner may enter (root's home is mode 700).
+class FolderForEveryone {
+public:
+    FolderForEveryone()
+    {
+        std::string pattern = "/tmp/velmora-everyone-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        path_ = pattern;
+        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+    ~FolderForEveryone()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            fs::remove_all(path_, ignored);
+    }
+    FolderForEveryone(const FolderForEveryone&) = delete;
+    FolderForEveryone& operator=(const FolderForEveryone&) = delete;
+
+    // Whether it was made and every folder above it lets others through.
+    bool reachable() const
+    {
+        if (path_.empty())
+            return false;
+        for (fs::path folder = fs::path(path_).parent_path();; folder = folder.parent_path()) {
+            struct stat status{};
+            if (stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+                return false;
+            if (folder == folder.root_path())
+                return true;
+        }
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
 // Run as someone who does not own the folders and files involved: as the
 // user nobody when the test runs as root, otherwise as the test's own user,
-// where only the read-only folder can be staged.
+// where only the read-only folder can be staged. nobody runs a copy of the
+// program in a folder it can reach.
 TEST_F(ConvertSafetyTest, FoldersAndFilesOfOthersAreRespectedAndNamed)
 {
     struct Case {
@@ -198,15 +313,21 @@ TEST_F(ConvertSafetyTest, FoldersAndFilesOfOthersAreRespectedAndNamed)
     if (root && nobody == nullptr)
         GTEST_SKIP() << "there is no user nobody";
     ProgramSetup setup;
+    FolderForEveryone everyone;
+    std::string program = VELMORA_CONVERT_PATH;
     if (root) {
+        if (!everyone.reachable())
+            GTEST_SKIP() << "no folder under /tmp that the user nobody can reach";
         setup.switchUser = true;
         setup.user = nobody->pw_uid;
         setup.group = nobody->pw_gid;
-        // nobody must reach the work folder and have a temporary folder.
-        fs::permissions(temp_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        fs::create_directory(temp_.file("shared-tmp"));
-        fs::permissions(temp_.file("shared-tmp"), fs::perms::all | fs::perms::sticky_bit);
-        setup.environment.push_back("TMPDIR=" + temp_.file("shared-tmp"));
+        // The program starts in the work folder and names everything
+        // relative to it; besides, it needs itself and a temporary folder.
+        program = everyone.file("velmora-convert");
+        fs::copy_file(VELMORA_CONVERT_PATH, program);
+        fs::create_directory(everyone.file("shared-tmp"));
+        fs::permissions(everyone.file("shared-tmp"), fs::perms::all | fs::perms::sticky_bit);
+        setup.environment.push_back("TMPDIR=" + everyone.file("shared-tmp"));
     }
     makePicture("photo.jpeg");
     for (const auto& c : cases) {
@@ -222,7 +343,8 @@ TEST_F(ConvertSafetyTest, FoldersAndFilesOfOthersAreRespectedAndNamed)
             writeFileBytes(at(output), {'o', 'l', 'd'});
             ASSERT_EQ(chmod(at(output).c_str(), 0600), 0);
         }
-        const ProgramRun result = run({"-f", "-o", c.folder, "photo.jpeg"}, setup);
+        const ProgramRun result =
+            runProgram(program, {"-f", "-o", c.folder, "photo.jpeg"}, work_, capture_, setup);
         Names expected = {"photo.jpeg"};
         if (c.oldFileThere || *c.message == '\0')
             expected.insert(output);
@@ -245,7 +367,7 @@ TEST_F(ConvertSafetyTest, FoldersAndFilesOfOthersAreRespectedAndNamed)
         fs::remove_all(at(c.folder));
     }
     if (root) {
-        EXPECT_TRUE(fs::is_empty(temp_.file("shared-tmp")));
+        EXPECT_TRUE(fs::is_empty(everyone.file("shared-tmp")));
     }
 }
 
@@ -285,6 +407,24 @@ TEST_F(ConvertSafetyTest, AFullDiskFailsTheFileByNameAndLeavesNothing)
               std::string::npos)
         << result.err;
     EXPECT_EQ(files(), (Names{"photo.jpeg", "full/filler"}));
+}
+
+// A temporary folder that is full says so, not that memory ran out.
+TEST_F(ConvertSafetyTest, AFullTemporaryFolderIsNamedAsTheCause)
+{
+    const std::string folder = temp_.file("full-tmp");
+    TinyFileSystem full(folder, "64k");
+    if (!full.mounted())
+        GTEST_SKIP() << "this test may not mount a tmpfs";
+    makePicture("photo.jpeg", 512, 512);
+    const ProgramRun result = run({"photo.jpeg"}, {.environment = {"TMPDIR=" + folder}});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("photo.jpeg: cannot create a working file in " + folder +
+                              "/: No space left on device"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(files(), (Names{"photo.jpeg"}));
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 } // namespace

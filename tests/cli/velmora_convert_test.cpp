@@ -189,6 +189,27 @@ TEST_F(ConvertToolTest, FailuresLeaveNoFileBehindAndAreNamedInWords)
     EXPECT_NE(mixed.out.find("good.jpeg -> good.jpg"), std::string::npos) << mixed.out;
 }
 
+// Output names longer than a file name may be are each refused for that
+// reason, not taken for one and the same output.
+TEST_F(ConvertToolTest, OutputNamesTooLongForTheSystemAreEachRefusedByTheirCause)
+{
+    // 254 bytes each; their .jpg names have 256.
+    const std::string first = std::string(252, 'a') + ".b";
+    const std::string second = std::string(252, 'b') + ".b";
+    makePicture(first);
+    makePicture(second);
+    const ProgramRun result = run({first, second});
+    EXPECT_EQ(result.exitStatus, 1);
+    for (const auto& input : {first, second}) {
+        const std::string output = input.substr(0, 252) + ".jpg";
+        EXPECT_NE(result.err.find(input + ": cannot write " + output + ": File name too long"),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(result.err.find("also the output of"), std::string::npos) << result.err;
+    EXPECT_EQ(files(), (Names{first, second}));
+}
+
 // A name with control characters is shown escaped, so that each file keeps
 // one line and nothing in a name acts on the terminal; other characters of
 // any language stay as they are.
@@ -373,6 +394,13 @@ TEST_F(ConvertToolTest, WhatTheEngineReportsIsSaidWithTheFileName)
             break;
         }
     writeFileBytes(at("deep.jpeg"), twelveBit);
+    // Wider than a JPEG may be.
+    writeFileBytes(at("wide.png"), makeRawPng(70000, 2, 8, 0, std::vector<uint8_t>(2 * 70001, 0)));
+    // A GIF without any colour table: nothing to salvage.
+    writeFileBytes(at("colourless.gif"),
+                   {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0, 0, 0,       // screen, no table
+                    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, // 1 x 1 image
+                    0x3B});
     struct Case {
         std::vector<std::string> arguments;
         int exitStatus;
@@ -387,6 +415,13 @@ TEST_F(ConvertToolTest, WhatTheEngineReportsIsSaidWithTheFileName)
          "velmora-convert: huge.png: too large: 30000 × 30000 pixels, limit 268435456 (see --max-pixels)"},
         {{"--max-pixels", "100", "pages.tif"}, 1, nullptr, "pages.tif: too large: 20 × 10 pixels, limit 100"},
         {{"deep.jpeg"}, 1, nullptr, "deep.jpeg: unsupported kind of picture: 12-bit JPEG"},
+        {{"wide.png"}, 1, nullptr,
+         "wide.png: too large for JPEG: 70000 × 2 pixels, which allows at most 65500 a side "
+         "(shrink it with --width/--height)\n"},
+        {{"--width", "1000", "wide.png"}, 0, "(70000×2 → 1000×1)", nullptr},
+        // --salvage was given: no hint at it.
+        {{"--salvage", "colourless.gif"}, 1, nullptr,
+         "velmora-convert: colourless.gif: damaged: no colour table\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -155,6 +155,55 @@ TEST_F(PicturesTest, ProfilesGoIntoTheOutputByteForByteWhereTheyFit)
     }
 }
 
+// A profile larger than 255 APP2 markers can carry is dropped with a
+// warning that says why, where it would have wrapped the markers' numbers;
+// one that just fits goes in whole. A PNG profile that libpng drops is
+// warned of too.
+TEST_F(PicturesTest, ProfilesThatDoNotFitAreDroppedWithAWarning)
+{
+    constexpr size_t kLargestInJpeg = size_t{255} * 65519;
+    const auto profileOf = [](size_t size) {
+        std::vector<uint8_t> profile = makeIccProfile("RGB ", 5);
+        profile.resize(size, 0x5A);
+        for (int i = 0; i < 4; ++i)
+            profile[i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+        return profile;
+    };
+    const TestPicture colour = makeGradientPicture(20, 12);
+    const std::vector<uint8_t> fitting = profileOf(kLargestInJpeg);
+    const std::string fits = temp_.file("fits.tif");
+    writeTiff(fits, {colour}, {.iccProfile = fitting});
+    const std::string tooLarge = temp_.file("too_large.tif");
+    writeTiff(tooLarge, {colour}, {.iccProfile = profileOf(kLargestInJpeg + 1)});
+    const std::string png = temp_.file("too_large.png");
+    writeFileBytes(png, makePng(colour, {.iccProfile = profileOf(20'000'000)}));
+
+    struct Case {
+        std::string path;
+        std::vector<uint8_t> expected; // empty: no profile in the output
+        std::string warning;           // the start of the one warning; empty: none
+    };
+    const Case cases[] = {
+        {fits, fitting, ""},
+        {tooLarge, {},
+         "colour profile dropped: its 16707346 bytes are more than a JPEG can hold (16707345)"},
+        {png, {}, "colour profile dropped: iCCP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ConversionReport report = convertFile(c.path);
+        ASSERT_EQ(report.result, kConverted) << report.detail;
+        EXPECT_EQ(report.profileKept, !c.expected.empty());
+        EXPECT_EQ(jpegIccProfile(destination_) == c.expected, true);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(report.warnings.empty());
+        } else {
+            ASSERT_EQ(report.warnings.size(), 1u);
+            EXPECT_TRUE(report.warnings[0].starts_with(c.warning)) << report.warnings[0];
+        }
+    }
+}
+
 // Alpha over the background, rounded to nearest, exactly: checked on the
 // rows the encoder is given.
 TEST_F(PicturesTest, TransparencyIsCompositedOverTheBackground)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ enum class FailureCause {
     workFolderUnusable, // the temporary folder refused a working file; detail says why
     destinationUnwritable, // detail has the system's reason
     targetUnreachable,  // even quality 1 is larger than the target size
+    tooLargeForJpeg,    // a side of the output is beyond JPEG's 65,500; detail gives the size
 };
 
 struct ConversionReport {
@@ -134,3 +136,15 @@ enum class SourceKind {
     otherPicture,
 };
 SourceKind recogniseSource(const std::string& path);
+
+// The longest side a JPEG can have.
+inline constexpr int32_t kLargestJpegSide = 65500;
+
+struct DeclaredSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+// The size the header of `sourcePath` declares, read without decoding the
+// picture or allocating anything for its pixels; none when no reader can
+// open the file.
+std::optional<DeclaredSize> declaredSize(const std::string& sourcePath);
