@@ -7,24 +7,16 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <string>
 
 namespace {
-
-// The temporary folder is shared with other users and programs: the output
-// name is taken only if nothing exists there yet, and a link planted under
-// it is never followed. The engine then writes through this descriptor, so
-// nothing can swap the file between its creation and the conversion.
-// -1 when the name is taken.
-int createExclusively(const QString& path)
-{
-    return ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
 
 qint64 fileLength(const QString& path)
 {
@@ -45,6 +37,59 @@ QString temporaryFolder()
 {
     return QFile::decodeName(QByteArray::fromStdString(FileUtil::temporaryFolder()));
 }
+
+// The job's output in the shared temporary folder. It has no name while
+// the engine writes it, so that a program killed meanwhile leaves no empty
+// stamp file, and takes its name only when complete; linkat never replaces
+// an entry, so a name someone else holds is neither taken nor followed.
+// Where the file system cannot make unnamed files, the name is created at
+// once, exclusively and without following a link. The engine writes
+// through the descriptor, so nothing can swap the file under it.
+class StampOutput {
+public:
+    explicit StampOutput(const QString& path) : path_(QFile::encodeName(path))
+    {
+        const QByteArray folder = QFile::encodeName(temporaryFolder());
+        descriptor_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (descriptor_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            descriptor_ = ::open(path_.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            named_ = descriptor_ >= 0;
+        }
+    }
+    // A file left empty, or never named, is gone afterwards.
+    ~StampOutput()
+    {
+        if (descriptor_ < 0)
+            return;
+        if (named_ && !kept_)
+            ::unlink(path_.constData());
+        ::close(descriptor_);
+    }
+    StampOutput(const StampOutput&) = delete;
+    StampOutput& operator=(const StampOutput&) = delete;
+
+    int descriptor() const { return descriptor_; }
+
+    // Gives a file the conversion filled its name; false when it is empty
+    // or the name is taken.
+    bool keep()
+    {
+        struct stat status;
+        if (::fstat(descriptor_, &status) != 0 || status.st_size == 0)
+            return false;
+        const std::string unnamed = "/proc/self/fd/" + std::to_string(descriptor_);
+        kept_ = named_ || ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path_.constData(),
+                                   AT_SYMLINK_FOLLOW) == 0;
+        return kept_;
+    }
+
+private:
+    QByteArray path_;
+    int descriptor_ = -1;
+    bool named_ = false;
+    bool kept_ = false;
+};
 
 // The full-width forms an input method may type into a number box, mapped
 // to the ASCII characters they stand for.
@@ -82,18 +127,16 @@ JobResult CompressionJob(const JobRequest& request, const QString& previousOutpu
         QFile::remove(previousOutput);
 
     const QString outputPath = temporaryFolder() + makeTimeStampName() + QStringLiteral(".jpg");
-    const int output = createExclusively(outputPath);
+    StampOutput output(outputPath);
 
     JobResult result;
     result.request = request;
-    // A name that was already taken belongs to someone else: the result
-    // keeps no path, so no later job deletes a file this program never wrote.
-    if (output < 0)
+    if (output.descriptor() < 0)
         return result;
 
     ConversionRequest conversion;
     conversion.sourcePath = QFile::encodeName(request.sourcePath).toStdString();
-    conversion.destinationDescriptor = output;
+    conversion.destinationDescriptor = output.descriptor();
     conversion.quality = readIntegerText(request.settings.qualityText);
     conversion.smoothing = readIntegerText(request.settings.smoothingText);
     conversion.grayscale = request.settings.grayscale;
@@ -104,16 +147,15 @@ JobResult CompressionJob(const JobRequest& request, const QString& previousOutpu
     conversion.maxHeight = request.maxHeight;
     result.sourceBytes = fileLength(request.sourcePath);
     const ConversionReport report = convertImage(conversion);
-    ::close(output);
     if (report.result == kConverted)
         result.sourceSize = QSize(report.uprightWidthIn, report.uprightHeightIn);
 
-    // The front end judges the conversion by the file it leaves.
-    result.picture = readWholeFile(outputPath);
-    if (result.picture.isEmpty()) {
-        QFile::remove(outputPath);
+    // The front end judges the conversion by the file it leaves. A name that
+    // was already taken belongs to someone else: the result keeps no path,
+    // so no later job deletes a file this program never wrote.
+    if (!output.keep())
         return result;
-    }
+    result.picture = readWholeFile(outputPath);
     result.outputPath = outputPath;
     result.preview = decodePreview(result.picture, request.previewArea);
     return result;

@@ -13,12 +13,17 @@ namespace {
 
 // Never closed: a signal may still arrive while the program winds down.
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t signalsSeen = 0;
 
-void noteSignal(int)
+void noteSignal(int signalNumber)
 {
+    // Whoever asks twice does not want to wait for the running conversion.
+    if (signalsSeen != 0)
+        _exit(128 + signalNumber);
+    signalsSeen = 1;
     const int savedErrno = errno;
     const char byte = 1;
-    // A full pipe already holds a wake-up; nothing is lost by dropping this one.
+    // Wakes the notifier on the GUI thread.
     [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -38,8 +43,9 @@ void closeOnTerminationSignals(QWidget& window)
     });
     struct sigaction action{};
     action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
+    // One handler at a time, so that two signals in a row count as two.
+    sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
 }

@@ -1,10 +1,12 @@
-// The real program, started as a child: SIGTERM and SIGINT close the window
-// as Esc does, so the program exits normally with status 0, after the
-// conversion it was running, and leaves no working file behind.
+// The real program, started as a child: SIGTERM, SIGINT and SIGHUP close
+// the window as Esc does, so the program exits normally with status 0, after
+// the conversion it was running, and leaves no working file behind; a second
+// signal, or SIGKILL, ends it at once, and still nothing unfinished is left.
 #include "app_test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,23 +16,38 @@
 
 namespace {
 
-// Whether the process has handlers for both signals: from then on they no
-// longer kill it.
-bool catchesTerminationSignals(qint64 pid)
+// A signal mask of the process's status file ("SigCgt", "SigPnd", ...).
+qulonglong signalMask(qint64 pid, const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
-        return false;
+        return 0;
     const QByteArrayList lines = status.readAll().split('\n');
     for (const QByteArray& line : lines) {
-        if (!line.startsWith("SigCgt:"))
-            continue;
-        bool read = false;
-        const qulonglong caught = line.mid(7).trimmed().toULongLong(&read, 16);
-        const qulonglong wanted = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1));
-        return read && (caught & wanted) == wanted;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
     }
-    return false;
+    return 0;
+}
+
+qulonglong bitOf(int signalNumber)
+{
+    return 1ull << (signalNumber - 1);
+}
+
+// Whether the process has handlers for the three signals: from then on they
+// no longer kill it.
+bool catchesTerminationSignals(qint64 pid)
+{
+    const qulonglong wanted = bitOf(SIGTERM) | bitOf(SIGINT) | bitOf(SIGHUP);
+    return (signalMask(pid, "SigCgt") & wanted) == wanted;
+}
+
+// Whether `signalNumber` has been sent but not yet handled: two sent while
+// the first still waits count as one.
+bool pending(qint64 pid, int signalNumber)
+{
+    return ((signalMask(pid, "SigPnd") | signalMask(pid, "ShdPnd")) & bitOf(signalNumber)) != 0;
 }
 
 } // namespace
@@ -41,6 +58,8 @@ class TerminationSignalTest : public QObject {
 private slots:
     void signalClosesTheWindow_data();
     void signalClosesTheWindow();
+    void secondSignalOrKillEndsAtOnceLeavingNothingUnfinished_data();
+    void secondSignalOrKillEndsAtOnceLeavingNothingUnfinished();
 };
 
 void TerminationSignalTest::signalClosesTheWindow_data()
@@ -51,6 +70,7 @@ void TerminationSignalTest::signalClosesTheWindow_data()
     QTest::newRow("SIGINT, idle") << int(SIGINT) << QSize();
     QTest::newRow("SIGTERM while converting") << int(SIGTERM) << QSize(4000, 3000);
     QTest::newRow("SIGINT while converting") << int(SIGINT) << QSize(4000, 3000);
+    QTest::newRow("SIGHUP while converting") << int(SIGHUP) << QSize(4000, 3000);
 }
 
 void TerminationSignalTest::signalClosesTheWindow()
@@ -87,6 +107,60 @@ void TerminationSignalTest::signalClosesTheWindow()
     static const QRegularExpression stampName(QStringLiteral("^-?[0-9]{12,}\\.jpg$"));
     QVERIFY2(left.size() <= 1 && left.filter(stampName) == left,
              qPrintable(left.join(QLatin1Char(' '))));
+}
+
+void TerminationSignalTest::secondSignalOrKillEndsAtOnceLeavingNothingUnfinished_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("SIGTERM twice") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT twice") << int(SIGINT) << true;
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+}
+
+void TerminationSignalTest::secondSignalOrKillEndsAtOnceLeavingNothingUnfinished()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, twice);
+    QTemporaryDir files;
+    QTemporaryDir tmpdir;
+    QTemporaryDir runtime;
+    QVERIFY(files.isValid() && tmpdir.isValid() && runtime.isValid());
+    // Large enough that the conversion still runs when the signals come.
+    const QString picture = files.filePath(QStringLiteral("picture.jpg"));
+    QVERIFY(writeJpegFixture(picture, QSize(6000, 4000)));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TMPDIR"), tmpdir.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VELMORA_PATH), {picture});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return catchesTerminationSignals(program.processId()); }, 60000));
+    const auto pid = static_cast<pid_t>(program.processId());
+    QCOMPARE(kill(pid, signalNumber), 0);
+    if (twice) {
+        QVERIFY(QTest::qWaitFor([&] { return !pending(pid, signalNumber); }, 60000));
+        QCOMPARE(kill(pid, signalNumber), 0);
+    }
+
+    QVERIFY(program.waitForFinished(120000));
+    if (signalNumber == SIGKILL) {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 128 + signalNumber);
+    }
+    // No working file and no empty or partial output: whatever is left is a
+    // whole picture.
+    const QFileInfoList left = QDir(tmpdir.path())
+        .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : left) {
+        QVERIFY2(entry.fileName().endsWith(QLatin1String(".jpg")), qPrintable(entry.fileName()));
+        QCOMPARE(QImage(entry.filePath()).size(), QSize(6000, 4000));
+    }
 }
 
 QTEST_GUILESS_MAIN(TerminationSignalTest)
