@@ -48,6 +48,19 @@ void addCameraMetadata(const std::string& path)
     image->writeMetadata();
 }
 
+// The three ways a run may treat metadata, and what the output then holds.
+struct MetadataChoice {
+    std::vector<std::string> arguments;
+    const char* output;
+    bool metadata;
+    bool position;
+};
+const MetadataChoice kMetadataChoices[] = {
+    {{}, "plain.jpg", false, false},
+    {{"--keep-metadata"}, "kept.jpg", true, false},
+    {{"--keep-metadata", "--keep-gps"}, "with-gps.jpg", true, true},
+};
+
 TEST_F(ConvertToolTest, KeptMetadataIsUprightAndLeavesThePositionUnlessAsked)
 {
     Exiv2::XmpParser::initialize();
@@ -55,18 +68,7 @@ TEST_F(ConvertToolTest, KeptMetadataIsUprightAndLeavesThePositionUnlessAsked)
     addCameraMetadata(at("photo.jpg"));
     ASSERT_EQ(readTags(at("photo.jpg")).at("Exif.GPSInfo.GPSLatitude"), "48/1 51/1 0/1");
 
-    struct Case {
-        std::vector<std::string> arguments;
-        const char* output;
-        bool metadata;
-        bool position;
-    };
-    const Case cases[] = {
-        {{}, "none.jpg", false, false},
-        {{"--keep-metadata"}, "kept.jpg", true, false},
-        {{"--keep-metadata", "--keep-gps"}, "with-gps.jpg", true, true},
-    };
-    for (const auto& c : cases) {
+    for (const MetadataChoice& c : kMetadataChoices) {
         SCOPED_TRACE(c.output);
         auto arguments = c.arguments;
         arguments.insert(arguments.end(), {"-o", c.output, "photo.jpg"});
@@ -124,18 +126,7 @@ TEST_F(ConvertToolTest, AKeptCopyCarriesNoMoreMetadataThanAConversion)
     addCameraMetadata(at("photo.jpg"));
     const TestPicture pixels = decodeJpegFixture(at("photo.jpg"));
 
-    struct Case {
-        std::vector<std::string> arguments;
-        const char* output;
-        bool metadata;
-        bool position;
-    };
-    const Case cases[] = {
-        {{}, "plain.jpg", false, false},
-        {{"--keep-metadata"}, "kept.jpg", true, false},
-        {{"--keep-metadata", "--keep-gps"}, "with-gps.jpg", true, true},
-    };
-    for (const auto& c : cases) {
+    for (const MetadataChoice& c : kMetadataChoices) {
         SCOPED_TRACE(c.output);
         auto arguments = c.arguments;
         arguments.insert(arguments.end(), {"-q", "95", "-o", c.output, "photo.jpg"});
