@@ -52,18 +52,21 @@ void addHeifPlane(heif_image* image, heif_channel plane, const TestPicture& pict
 
 // ---- WebP ----
 
-std::vector<uint8_t> withIccChunk(std::vector<uint8_t> webp, const std::vector<uint8_t>& profile)
+// The ICCP and EXIF chunks of `options`, added by libwebp's mux library.
+std::vector<uint8_t> withMetadataChunks(std::vector<uint8_t> webp, const WebpFixtureOptions& options)
 {
-    if (profile.empty())
+    if (options.iccProfile.empty() && options.exif.empty())
         return webp;
     WebPMux* mux = WebPMuxNew();
     const WebPData image{webp.data(), webp.size()};
-    const WebPData icc{profile.data(), profile.size()};
+    const WebPData icc{options.iccProfile.data(), options.iccProfile.size()};
+    const WebPData exif{options.exif.data(), options.exif.size()};
     WebPData assembled{};
     const bool ok = WebPMuxSetImage(mux, &image, 1) == WEBP_MUX_OK &&
-                    WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
+                    (icc.size == 0 || WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK) &&
+                    (exif.size == 0 || WebPMuxSetChunk(mux, "EXIF", &exif, 1) == WEBP_MUX_OK) &&
                     WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
-    EXPECT_TRUE(ok) << "the ICCP chunk could not be added";
+    EXPECT_TRUE(ok) << "the metadata chunks could not be added";
     std::vector<uint8_t> bytes(assembled.bytes, assembled.bytes + assembled.size);
     WebPDataClear(&assembled);
     WebPMuxDelete(mux);
@@ -168,7 +171,7 @@ std::vector<uint8_t> makeWebp(const TestPicture& picture, const WebpFixtureOptio
     EXPECT_GT(size, 0u) << "libwebp could not encode the picture";
     std::vector<uint8_t> bytes(output, output + size);
     WebPFree(output);
-    return withIccChunk(std::move(bytes), options.iccProfile);
+    return withMetadataChunks(std::move(bytes), options);
 }
 
 std::vector<uint8_t> makeAnimatedWebp(const std::vector<TestPicture>& frames,
@@ -245,6 +248,67 @@ std::vector<uint8_t> makeGif(const std::vector<GifFrame>& frames, const GifFixtu
     ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
     GifFreeMapObject(map);
     EXPECT_TRUE(ok) << "giflib could not write the file";
+    return bytes;
+}
+
+std::vector<uint8_t> makeRawGif(const TestPicture& indices, const std::vector<uint8_t>& palette,
+                                int minimumCodeSize)
+{
+    std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a'};
+    const auto put16 = [&](int value) {
+        bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    put16(indices.width);
+    put16(indices.height);
+    int tableBits = 0;
+    while (palette.size() > (size_t{3} << (tableBits + 1)))
+        ++tableBits;
+    bytes.push_back(static_cast<uint8_t>(palette.empty() ? 0 : 0x80 | tableBits));
+    bytes.insert(bytes.end(), {0, 0});
+    if (!palette.empty()) {
+        bytes.insert(bytes.end(), palette.begin(), palette.end());
+        bytes.resize(bytes.size() + (size_t{3} << (tableBits + 1)) - palette.size());
+    }
+    bytes.push_back(0x2C);
+    put16(0);
+    put16(0);
+    put16(indices.width);
+    put16(indices.height);
+    bytes.push_back(0);
+    bytes.push_back(static_cast<uint8_t>(minimumCodeSize));
+    // Every value a code of its own, with a clear code before the table
+    // would make the codes wider, and at the start.
+    const int clear = 1 << minimumCodeSize;
+    const int width = minimumCodeSize + 1;
+    std::vector<uint8_t> data;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto putCode = [&](int code) {
+        bits |= static_cast<uint32_t>(code) << count;
+        for (count += width; count >= 8; count -= 8, bits >>= 8)
+            data.push_back(static_cast<uint8_t>(bits & 0xFF));
+    };
+    const int codesPerClear = (1 << width) - clear - 3;
+    int sinceClear = codesPerClear;
+    for (const uint8_t index : indices.pixels) {
+        if (sinceClear++ == codesPerClear) {
+            putCode(clear);
+            sinceClear = 1;
+        }
+        putCode(index);
+    }
+    putCode(clear + 1);
+    if (count > 0)
+        data.push_back(static_cast<uint8_t>(bits & 0xFF));
+    for (size_t at = 0; at < data.size(); at += 255) {
+        const size_t length = std::min<size_t>(255, data.size() - at);
+        bytes.push_back(static_cast<uint8_t>(length));
+        bytes.insert(bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                     data.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0x3B);
     return bytes;
 }
 

@@ -29,6 +29,7 @@ struct WebpFixtureOptions {
     bool lossless = false;
     int quality = 90;
     std::vector<uint8_t> iccProfile{}; // an ICCP chunk
+    std::vector<uint8_t> exif{};       // an EXIF chunk, written as given
 };
 // `picture` has 3 channels (RGB) or 4 (RGBA).
 std::vector<uint8_t> makeWebp(const TestPicture& picture, const WebpFixtureOptions& options = {});
@@ -54,5 +55,10 @@ struct GifFixtureOptions {
     std::vector<uint8_t> palette{};
 };
 std::vector<uint8_t> makeGif(const std::vector<GifFrame>& frames, const GifFixtureOptions& options);
+// One frame laid out byte by byte, for what giflib will not write: an LZW
+// minimum code size above 8 (up to 12), or no colour table at all (an empty
+// `palette`). Every index is a code of its own.
+std::vector<uint8_t> makeRawGif(const TestPicture& indices, const std::vector<uint8_t>& palette,
+                                int minimumCodeSize);
 // 256 distinct colours in a smooth ramp, as red, green, blue triples.
 std::vector<uint8_t> makeGifPalette();
