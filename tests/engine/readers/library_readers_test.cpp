@@ -452,4 +452,59 @@ TEST_F(LibraryReadersTest, CanvasesFarLargerThanTheirFramesAreRefusedByName)
     }
 }
 
+// Layouts libheif 1.15 cannot decode are named, never called damaged in
+// libheif's words; a grid whose header asks for more than the file declares
+// is refused before a tile is decoded.
+TEST_F(LibraryReadersTest, HeifLayoutsLibheifCannotDecodeAreNamed)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        FailureCause cause;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"JPEG-coded", makeRawHeif({.primaryType = "jpeg"}), FailureCause::unsupportedVariant,
+         "HEIF with JPEG-coded images"},
+        {"AVC-coded", makeRawHeif({.primaryType = "avc1"}), FailureCause::unsupportedVariant,
+         "HEIF with AVC-coded images"},
+        {"uncompressed", makeRawHeif({.primaryType = "unci"}), FailureCause::unsupportedVariant,
+         "HEIF with uncompressed images"},
+        {"compact form", makeRawHeif({.compactForm = true}), FailureCause::unsupportedVariant,
+         "HEIF in the compact form (a 'mini' box)"},
+        {"meta box of size 0", makeRawHeif({.metaSizeZero = true}), FailureCause::unsupportedVariant,
+         "HEIF whose meta box runs to the end of the file (size 0)"},
+        {"HEVC item without data", makeRawHeif({}), FailureCause::damaged, "the container is damaged"},
+        {"grid canvas larger than declared",
+         makeRawHeif({.primaryType = "grid", .width = 16384, .height = 1, .gridRows = 2,
+                      .gridColumns = 2, .tileSide = 512, .gridWidth = 16384, .gridHeight = 16384}),
+         FailureCause::damaged, "the grid asks for 16384 × 16384 pixels, the image declares 16384 × 1"},
+        {"grid tiles far beyond the declared size",
+         makeRawHeif({.primaryType = "grid", .width = 1024, .height = 1, .gridRows = 8,
+                      .gridColumns = 2, .tileSide = 512, .gridWidth = 1024, .gridHeight = 1}),
+         FailureCause::damaged,
+         "the grid's 16 tiles of 512 × 512 pixels are far more than its 1024 × 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionReport report;
+        convert(c.bytes, report);
+        EXPECT_EQ(report.result, kSourceUnreadable);
+        EXPECT_EQ(report.cause, c.cause);
+        EXPECT_EQ(report.detail, c.detail);
+    }
+}
+
+TEST_F(LibraryReadersTest, HeifSequencesGiveTheirStillImageAndSayHowManyFramesThereAre)
+{
+    const TestPicture rgb = makeGradientPicture(32, 24, 3);
+    const std::vector<uint8_t> sequence =
+        withSequenceTrack(makeHeif(rgb, {.codec = HeifCodec::av1}), 12);
+    ConversionReport report;
+    EXPECT_GE(psnr(convert(sequence, report), rgb), 30.0);
+    EXPECT_EQ(report.result, kConverted);
+    EXPECT_EQ(report.pages, 12);
+    EXPECT_EQ(report.warnings, std::vector<std::string>{"first of 12 frames"});
+}
+
 } // namespace
