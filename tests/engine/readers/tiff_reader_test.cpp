@@ -7,6 +7,8 @@
 
 #include <tiffio.h>
 
+#include <cstring>
+
 namespace {
 
 class TiffReaderTest : public TempFolderTest {
@@ -151,6 +153,168 @@ TEST_F(TiffReaderTest, AnUnknownCompressionSchemeIsRefusedByName)
     EXPECT_EQ(reader_.failure(), FailureCause::unsupportedVariant);
     EXPECT_EQ(reader_.failureDetail(), "TIFF compression 40000");
     EXPECT_EQ(image_.width(), 0);
+}
+
+// A one-page TIFF written with libtiff from packed rows: `samples` samples
+// of `bits` bits a pixel; tiles of 16 x 16 when `tiled`.
+struct RawTiff {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t bits = 8;
+    uint16_t samples = 1;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    bool tiled = false;
+    std::vector<uint8_t> rows; // whole rows, each padded to a byte
+};
+
+void writeRawTiff(const std::string& path, const RawTiff& raw)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, raw.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, raw.height);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, raw.photometric);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, raw.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, raw.samples);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, raw.sampleFormat);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, raw.planar);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    const size_t rowBytes = raw.rows.size() / raw.height;
+    if (raw.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+        const size_t tileRowBytes = 16 * raw.samples * raw.bits / 8;
+        for (uint32_t y = 0; y < raw.height; y += 16)
+            for (uint32_t x = 0; x < raw.width; x += 16) {
+                std::vector<uint8_t> tile(tileRowBytes * 16, 0);
+                for (uint32_t r = 0; r < 16 && y + r < raw.height; ++r) {
+                    const size_t start = x * raw.samples * raw.bits / 8;
+                    const size_t length = std::min(tileRowBytes, rowBytes - start);
+                    std::copy_n(raw.rows.begin() + static_cast<std::ptrdiff_t>((y + r) * rowBytes + start),
+                                length, tile.begin() + static_cast<std::ptrdiff_t>(r * tileRowBytes));
+                }
+                TIFFWriteTile(tiff, tile.data(), x, y, 0, 0);
+            }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
+        for (uint32_t y = 0; y < raw.height; ++y)
+            TIFFWriteScanline(tiff, const_cast<uint8_t*>(raw.rows.data() + y * rowBytes), y, 0);
+    }
+    TIFFClose(tiff);
+}
+
+// 12-bit samples packed two to three bytes, the first in the high bits.
+std::vector<uint8_t> pack12(const std::vector<uint16_t>& samples)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < samples.size(); i += 2) {
+        const uint16_t second = i + 1 < samples.size() ? samples[i + 1] : 0;
+        bytes.push_back(static_cast<uint8_t>(samples[i] >> 4));
+        bytes.push_back(static_cast<uint8_t>((samples[i] & 0x0F) << 4 | second >> 8));
+        if (i + 1 < samples.size())
+            bytes.push_back(static_cast<uint8_t>(second & 0xFF));
+    }
+    return bytes;
+}
+
+// Wider samples in the machine's order, as libtiff takes them.
+template <typename Sample>
+std::vector<uint8_t> nativeBytes(const std::vector<Sample>& samples)
+{
+    std::vector<uint8_t> bytes(samples.size() * sizeof(Sample));
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+// CIELab in TIFF is relative to D50; by hand: a neutral L* of 50 (byte
+// 128, L* 50.2) is Y = ((50.2 + 16) / 116)^3 = 0.1862, sRGB 119; white is
+// white; sRGB's red is L* 54.29, a* 80.81, b* 69.89 under D50.
+TEST_F(TiffReaderTest, CieLabIsAdaptedFromItsD50WhiteToSrgb)
+{
+    const RawTiff lab{4, 1, PHOTOMETRIC_CIELAB, 8, 3, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false,
+                      {255, 0, 0, 128, 0, 0, 0, 0, 0, 138, 81, 70}};
+    writeRawTiff(path(), lab);
+    ASSERT_EQ(open(), 1);
+    ASSERT_EQ(reader_.decode(), 1);
+    const TestPicture picture = pictureOf(image_);
+    const int expected[4][3] = {{255, 255, 255}, {119, 119, 119}, {0, 0, 0}, {255, 0, 0}};
+    for (int x = 0; x < 4; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(picture.pixel(x, 0)[c], expected[x][c], 3) << "pixel " << x << ", channel " << c;
+}
+
+TEST_F(TiffReaderTest, WideAndOddIntegerSamplesAndSixteenBitCmykAreRead)
+{
+    struct Case {
+        const char* name;
+        RawTiff tiff;
+        TestPicture expected;
+        const char* variant;
+    };
+    // 18 wide, so that tiles of 16 leave a partial column.
+    std::vector<uint16_t> gray12;
+    TestPicture grayLevels{18, 3, 1, {}};
+    for (int i = 0; i < 18 * 3; ++i) {
+        gray12.push_back(static_cast<uint16_t>(i * 75));
+        grayLevels.pixels.push_back(static_cast<uint8_t>((i * 75 * 255 + 2047) / 4095));
+    }
+    std::vector<uint32_t> rgb32;
+    TestPicture rgbLevels{18, 3, 3, {}};
+    for (int i = 0; i < 18 * 3 * 3; ++i) {
+        rgb32.push_back(static_cast<uint32_t>(i) * 26000000u);
+        rgbLevels.pixels.push_back(
+            static_cast<uint8_t>((uint64_t{static_cast<uint32_t>(i) * 26000000u} * 255 + 0x7FFFFFFF) / 0xFFFFFFFF));
+    }
+    // Full cyan; half black (light 1 - 32768 / 65535 of 255: 127); cyan and
+    // yellow at full, which leave green.
+    const std::vector<uint16_t> cmyk = {65535, 0, 0, 0, 0, 0, 0, 32768, 65535, 0, 65535, 0};
+    const Case cases[] = {
+        {"12-bit gray", {18, 3, PHOTOMETRIC_MINISBLACK, 12, 1, 1, 1, false, pack12(gray12)}, grayLevels,
+         "12-bit gray"},
+        {"12-bit gray in tiles", {18, 3, PHOTOMETRIC_MINISBLACK, 12, 1, 1, 1, true, pack12(gray12)},
+         grayLevels, "12-bit gray"},
+        {"32-bit RGB", {18, 3, PHOTOMETRIC_RGB, 32, 3, 1, 1, false, nativeBytes(rgb32)}, rgbLevels,
+         "32-bit colour"},
+        {"32-bit RGB in tiles", {18, 3, PHOTOMETRIC_RGB, 32, 3, 1, 1, true, nativeBytes(rgb32)},
+         rgbLevels, "32-bit colour"},
+        {"16-bit CMYK", {3, 1, PHOTOMETRIC_SEPARATED, 16, 4, 1, 1, false, nativeBytes(cmyk)},
+         TestPicture{3, 1, 3, {0, 255, 255, 127, 127, 127, 0, 255, 0}}, "16-bit CMYK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRawTiff(path(), c.tiff);
+        ASSERT_EQ(open(), 1);
+        EXPECT_EQ(reader_.facts().variant, c.variant);
+        ASSERT_EQ(reader_.decode(), 1);
+        EXPECT_TRUE(samePicture(pictureOf(image_), c.expected));
+    }
+}
+
+// What is still not read is named in Velmora's words, never libtiff's
+// ("Sorry, can not handle ...").
+TEST_F(TiffReaderTest, LayoutsStillNotReadAreNamedInOwnWords)
+{
+    struct Case {
+        const char* name;
+        RawTiff tiff;
+        const char* variant;
+    };
+    const Case cases[] = {
+        {"signed", {2, 1, PHOTOMETRIC_MINISBLACK, 16, 1, SAMPLEFORMAT_INT, 1, false, {0, 0, 0, 0}},
+         "16-bit signed gray TIFF"},
+        {"12-bit RGB in separate planes",
+         {2, 1, PHOTOMETRIC_RGB, 12, 3, 1, PLANARCONFIG_SEPARATE, false, std::vector<uint8_t>(9, 0)},
+         "12-bit RGB TIFF in separate planes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRawTiff(path(), c.tiff);
+        EXPECT_EQ(open(), 0);
+        EXPECT_EQ(reader_.failure(), FailureCause::unsupportedVariant);
+        EXPECT_EQ(reader_.failureDetail(), c.variant);
+    }
 }
 
 TEST_F(TiffReaderTest, OtherFormatsAreRefusedWithoutAMessage)
