@@ -10,6 +10,7 @@
 #include "input/reader_chain.h"
 #include "output/resized_rows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -79,6 +80,10 @@ PictureSize outputSize(const ConversionRequest& request, ImageReader& reader)
                                  static_cast<uint32_t>(turned ? fitted.width : fitted.height));
     return fitted;
 }
+
+// A black-and-white source this many times smaller than its JPEG is better
+// kept: JPEG suits photographs, not scans of text or line drawings.
+constexpr uint64_t kBilevelGrowthWarned = 3;
 
 std::string kibibytes(uint64_t bytes)
 {
@@ -182,6 +187,10 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     if (!writeDestination(request, jpeg))
         return fail(report, kWriteFailed, FailureCause::destinationUnwritable, std::strerror(errno));
 
+    if (facts.bilevel && jpeg.size() > kBilevelGrowthWarned * input.size())
+        report.warnings.push_back("a black-and-white picture grows " +
+                                  std::to_string(jpeg.size() / std::max<uint64_t>(input.size(), 1)) +
+                                  " times as a JPEG, which suits photographs, not scans: keep the original");
     report.result = kConverted;
     report.cause = FailureCause::none;
     report.widthOut = output.width();

@@ -235,6 +235,7 @@ bool BmpReader::readHeader()
                     static_cast<uint32_t>(fileLength));
     facts_.format = "BMP";
     facts_.variant = variantName();
+    facts_.bilevel = bitCount_ == 1;
     return true;
 }
 

@@ -79,6 +79,7 @@ bool PcxReader::readHeader()
                                    : std::to_string(depth_) + "-bit palette";
     if (depth_ <= 4)
         readHeaderPalette(header);
+    facts_.bilevel = depth_ == 1;
     return true;
 }
 

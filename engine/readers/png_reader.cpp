@@ -156,6 +156,7 @@ bool PngReader::readInfo()
     }
     facts_.alpha = kind_ == Kind::rgba;
     facts_.gray = gray;
+    facts_.bilevel = gray && bitDepth_ == 1 && !alphaChannel;
     facts_.variant = std::to_string(bitDepth_) + "-bit " + kind +
                      (interlaceType_ != PNG_INTERLACE_NONE ? ", interlaced" : "");
 

@@ -2,11 +2,13 @@
 #include "format_fixtures.h"
 #include "readers/tiff_reader.h"
 #include "temp_folder.h"
+#include "velmora/convert.h"
 
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -315,6 +317,31 @@ TEST_F(TiffReaderTest, LayoutsStillNotReadAreNamedInOwnWords)
         EXPECT_EQ(reader_.failure(), FailureCause::unsupportedVariant);
         EXPECT_EQ(reader_.failureDetail(), c.variant);
     }
+}
+
+// A fax page of a few hundred bytes becomes a JPEG many times its size: the
+// conversion says why the original is worth keeping.
+TEST_F(TiffReaderTest, ABilevelScanThatGrowsAsAJpegIsWarnedAbout)
+{
+    TestPicture page{400, 300, 1, std::vector<uint8_t>(400 * 300, 255)};
+    for (int y = 20; y < 280; y += 12)
+        for (int x = 30; x < 370; ++x)
+            page.row(y)[x] = (x / 7) % 3 == 0 ? 255 : 0;
+    const std::string output = temp_.file("page.jpg");
+    const auto warnings = [&](const TiffFixtureOptions& options) {
+        writeTiff(path(), {page}, options);
+        ConversionRequest request;
+        request.sourcePath = path();
+        request.destinationPath = output;
+        const ConversionReport report = convertImage(request);
+        EXPECT_EQ(report.result, kConverted);
+        std::remove(output.c_str());
+        return report.warnings;
+    };
+    const std::vector<std::string> fax = warnings({.kind = TiffKind::bilevel, .compression = COMPRESSION_CCITTFAX4});
+    ASSERT_EQ(fax.size(), 1u);
+    EXPECT_NE(fax[0].find("a black-and-white picture grows"), std::string::npos) << fax[0];
+    EXPECT_TRUE(warnings({.kind = TiffKind::gray}).empty());
 }
 
 TEST_F(TiffReaderTest, OtherFormatsAreRefusedWithoutAMessage)
