@@ -194,30 +194,6 @@ TEST_F(PcxReaderTest, LinesShorterThanThePictureLeaveTheRestBlack)
     }
 }
 
-// Planes of `bits` bits a pixel holding `indices`, the first plane the
-// lowest bits, with `colours` (up to 16 triples) in the header.
-std::vector<uint8_t> lowDepthPcx(const TestPicture& indices, uint8_t bits, uint8_t planes,
-                                 const std::vector<uint8_t>& colours)
-{
-    const auto bytesPerLine = static_cast<uint16_t>((indices.width * bits + 15) / 16 * 2);
-    std::vector<uint8_t> bytes = makePcxHeader({0, 0, static_cast<uint16_t>(indices.width - 1),
-                                                static_cast<uint16_t>(indices.height - 1), bits,
-                                                planes, bytesPerLine});
-    std::copy(colours.begin(), colours.end(), bytes.begin() + 16);
-    for (int y = 0; y < indices.height; ++y) {
-        std::vector<uint8_t> line(size_t{planes} * bytesPerLine, 0);
-        for (int x = 0; x < indices.width; ++x)
-            for (int plane = 0; plane < planes; ++plane) {
-                const unsigned value = (indices.pixel(x, y)[0] >> (plane * bits)) & ((1u << bits) - 1);
-                line[plane * bytesPerLine + x * bits / 8] |=
-                    static_cast<uint8_t>(value << (8 - bits - x * bits % 8));
-            }
-        const std::vector<uint8_t> coded = encodePcxLine(line);
-        bytes.insert(bytes.end(), coded.begin(), coded.end());
-    }
-    return bytes;
-}
-
 TEST_F(PcxReaderTest, LowDepthsAndEgaPlanesReadWithTheHeaderPalette)
 {
     std::vector<uint8_t> sixteen;
@@ -257,7 +233,7 @@ TEST_F(PcxReaderTest, LowDepthsAndEgaPlanesReadWithTheHeaderPalette)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(open(lowDepthPcx(c.indices, c.bits, c.planes, c.headerColours)), 1);
+        ASSERT_EQ(open(makeLowDepthPcx(c.indices, c.bits, c.planes, c.headerColours)), 1);
         EXPECT_EQ(reader_.facts().variant, c.variant);
         ASSERT_EQ(reader_.decode(), 1);
         TestPicture expected{c.indices.width, c.indices.height, 3, {}};

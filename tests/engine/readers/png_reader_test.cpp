@@ -218,15 +218,6 @@ TEST_F(PngReaderTest, FileGammaIsCorrectedForTheScreenButNotInPaletteColours)
     EXPECT_EQ(paletteOf(image_), palette);
 }
 
-// `png` with `chunk` inserted before the first chunk of type `before`.
-std::vector<uint8_t> withChunk(std::vector<uint8_t> png, const std::vector<uint8_t>& chunk,
-                               const char* before)
-{
-    const size_t at = findPngChunk(png, before);
-    png.insert(png.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
-    return png;
-}
-
 std::vector<uint8_t> bytesOf(std::string_view text)
 {
     return {text.begin(), text.end()};
@@ -240,18 +231,18 @@ TEST_F(PngReaderTest, CicpAnIccProfileOrSrgbTakePrecedenceOverGama)
     // sRGB, BT.709 and BT.601 transfers: the samples as stored, whatever gAMA says.
     for (const uint8_t transfer : {13, 1, 6}) {
         SCOPED_TRACE(int{transfer});
-        EXPECT_TRUE(samePicture(decodeStored(withChunk(png, cicp(transfer), "IDAT")), grayLevels));
+        EXPECT_TRUE(samePicture(decodeStored(withPngChunk(png, cicp(transfer), "IDAT")), grayLevels));
     }
-    EXPECT_TRUE(samePicture(decodeStored(withChunk(png, pngChunk("sRGB", {0}), "IDAT")), grayLevels));
+    EXPECT_TRUE(samePicture(decodeStored(withPngChunk(png, pngChunk("sRGB", {0}), "IDAT")), grayLevels));
     const std::vector<uint8_t> profiled =
         makePng(grayLevels, {.colourType = 0, .iccProfile = makeIccProfile("GRAY")});
     ASSERT_EQ(open(profiled), 1);
     ASSERT_FALSE(reader_.facts().iccProfile.empty());
-    EXPECT_TRUE(samePicture(decodeStored(withChunk(profiled, pngChunk("gAMA", {0, 1, 0x86, 0xA0}), "IDAT")),
+    EXPECT_TRUE(samePicture(decodeStored(withPngChunk(profiled, pngChunk("gAMA", {0, 1, 0x86, 0xA0}), "IDAT")),
                             grayLevels));
     // A linear transfer is corrected as gamma 1.0 is: 64 becomes about 136.
     const TestPicture linear =
-        decodeStored(withChunk(makePng(grayLevels, {.colourType = 0}), cicp(8), "IDAT"));
+        decodeStored(withPngChunk(makePng(grayLevels, {.colourType = 0}), cicp(8), "IDAT"));
     EXPECT_NEAR(linear.pixels[1], 136, 2);
 }
 
@@ -288,13 +279,13 @@ TEST_F(PngReaderTest, ExifOrientationIsFoundAfterTheImageDataAndInRawProfileText
         int orientation;
     };
     const Case cases[] = {
-        {"eXIf after IDAT", withChunk(png, pngChunk("eXIf", tiff), "IEND"), 6},
-        {"tEXt raw profile", withChunk(png, pngChunk("tEXt", bytesOf(std::string("Raw profile type exif") + '\0' + profile)), "IDAT"), 6},
-        {"zTXt raw profile after IDAT", withChunk(png, pngChunk("zTXt", zText), "IEND"), 6},
-        {"compressed iTXt raw profile", withChunk(png, pngChunk("iTXt", iText), "IDAT"), 6},
+        {"eXIf after IDAT", withPngChunk(png, pngChunk("eXIf", tiff), "IEND"), 6},
+        {"tEXt raw profile", withPngChunk(png, pngChunk("tEXt", bytesOf(std::string("Raw profile type exif") + '\0' + profile)), "IDAT"), 6},
+        {"zTXt raw profile after IDAT", withPngChunk(png, pngChunk("zTXt", zText), "IEND"), 6},
+        {"compressed iTXt raw profile", withPngChunk(png, pngChunk("iTXt", iText), "IDAT"), 6},
         {"eXIf rules over a raw profile",
-         withChunk(withChunk(png, pngChunk("zTXt", zText), "IDAT"), pngChunk("eXIf", exifWithOrientation(3)), "IEND"), 3},
-        {"another keyword", withChunk(png, pngChunk("tEXt", bytesOf(std::string("Comment") + '\0' + profile)), "IDAT"), 1},
+         withPngChunk(withPngChunk(png, pngChunk("zTXt", zText), "IDAT"), pngChunk("eXIf", exifWithOrientation(3)), "IEND"), 3},
+        {"another keyword", withPngChunk(png, pngChunk("tEXt", bytesOf(std::string("Comment") + '\0' + profile)), "IDAT"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,7 +298,7 @@ TEST_F(PngReaderTest, AnimatedFilesAndTransparencyBeforeThePaletteReadWithAWarni
 {
     const TestPicture rgb = makeSamplePicture(4, 3, 3, 255);
     const std::vector<uint8_t> animated =
-        withChunk(makePng(rgb), pngChunk("acTL", {0, 0, 0, 3, 0, 0, 0, 0}), "IDAT");
+        withPngChunk(makePng(rgb), pngChunk("acTL", {0, 0, 0, 3, 0, 0, 0, 0}), "IDAT");
     EXPECT_TRUE(samePicture(decodeStored(animated), rgb));
     EXPECT_EQ(reader_.facts().pages, 3);
     EXPECT_EQ(reader_.facts().warnings, std::vector<std::string>{"first of 3 frames"});
@@ -317,7 +308,7 @@ TEST_F(PngReaderTest, AnimatedFilesAndTransparencyBeforeThePaletteReadWithAWarni
     const std::vector<uint8_t> palette = rampPalette(4);
     const TestPicture indices{4, 1, 1, {0, 1, 2, 3}};
     std::vector<uint8_t> png = makePng(indices, {.colourType = 3, .palette = palette});
-    png = withChunk(png, pngChunk("tRNS", {0, 128}), "PLTE");
+    png = withPngChunk(png, pngChunk("tRNS", {0, 128}), "PLTE");
     EXPECT_TRUE(samePicture(decodeStored(png), indices));
     EXPECT_EQ(paletteOf(image_), palette);
     EXPECT_EQ(reader_.facts().warnings,

@@ -157,56 +157,6 @@ TEST_F(TiffReaderTest, AnUnknownCompressionSchemeIsRefusedByName)
     EXPECT_EQ(image_.width(), 0);
 }
 
-// A one-page TIFF written with libtiff from packed rows: `samples` samples
-// of `bits` bits a pixel; tiles of 16 x 16 when `tiled`.
-struct RawTiff {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-    uint16_t bits = 8;
-    uint16_t samples = 1;
-    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
-    uint16_t planar = PLANARCONFIG_CONTIG;
-    bool tiled = false;
-    std::vector<uint8_t> rows; // whole rows, each padded to a byte
-};
-
-void writeRawTiff(const std::string& path, const RawTiff& raw)
-{
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, raw.width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, raw.height);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, raw.photometric);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, raw.bits);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, raw.samples);
-    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, raw.sampleFormat);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, raw.planar);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    const size_t rowBytes = raw.rows.size() / raw.height;
-    if (raw.tiled) {
-        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
-        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
-        const size_t tileRowBytes = 16 * raw.samples * raw.bits / 8;
-        for (uint32_t y = 0; y < raw.height; y += 16)
-            for (uint32_t x = 0; x < raw.width; x += 16) {
-                std::vector<uint8_t> tile(tileRowBytes * 16, 0);
-                for (uint32_t r = 0; r < 16 && y + r < raw.height; ++r) {
-                    const size_t start = x * raw.samples * raw.bits / 8;
-                    const size_t length = std::min(tileRowBytes, rowBytes - start);
-                    std::copy_n(raw.rows.begin() + static_cast<std::ptrdiff_t>((y + r) * rowBytes + start),
-                                length, tile.begin() + static_cast<std::ptrdiff_t>(r * tileRowBytes));
-                }
-                TIFFWriteTile(tiff, tile.data(), x, y, 0, 0);
-            }
-    } else {
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
-        for (uint32_t y = 0; y < raw.height; ++y)
-            TIFFWriteScanline(tiff, const_cast<uint8_t*>(raw.rows.data() + y * rowBytes), y, 0);
-    }
-    TIFFClose(tiff);
-}
-
 // 12-bit samples packed two to three bytes, the first in the high bits.
 std::vector<uint8_t> pack12(const std::vector<uint16_t>& samples)
 {
