@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -103,9 +105,9 @@ double labInverse(double t)
     return t > kDelta ? t * t * t : 3 * kDelta * kDelta * (t - 4.0 / 29);
 }
 
-uint32_t labToPackedRgb(uint8_t lightness, int8_t a, int8_t b)
+uint32_t labToPackedRgb(double lightness, double a, double b)
 {
-    const double fy = (lightness * 100.0 / 255 + 16) / 116;
+    const double fy = (lightness + 16) / 116;
     const double xyz[3] = {kD50[0] * labInverse(fy + a / 500.0), kD50[1] * labInverse(fy),
                            kD50[2] * labInverse(fy - b / 200.0)};
     const auto& curve = srgbCurve();
@@ -118,15 +120,23 @@ uint32_t labToPackedRgb(uint8_t lightness, int8_t a, int8_t b)
     return channels[0] | channels[1] << 8 | channels[2] << 16 | 0xFF000000u;
 }
 
-// libtiff's "put" routine for contiguous 8-bit CIELab, as its own but for
-// the conversion: `w` x `h` pixels from `samples` into `out`.
+// libtiff's "put" routine for contiguous CIELab, as its own but for the
+// conversion: `w` x `h` pixels from `samples` into `out`. L* spans 0 to
+// 100 over the sample's range; a* and b* are signed, in steps of 1 at 8 bits
+// and of 1/256 at 16.
+template <typename Sample>
 void putCieLab(TIFFRGBAImage* image, uint32_t* out, uint32_t, uint32_t, uint32_t w, uint32_t h,
-               int32_t fromSkew, int32_t toSkew, unsigned char* samples)
+               int32_t fromSkew, int32_t toSkew, unsigned char* bytes)
 {
+    using Signed = std::make_signed_t<Sample>;
+    constexpr double kLightnessStep = 100.0 / std::numeric_limits<Sample>::max();
+    constexpr double kColourStep = sizeof(Sample) == 1 ? 1.0 : 1.0 / 256;
     const int perPixel = image->samplesperpixel;
+    const auto* samples = reinterpret_cast<const Sample*>(bytes);
     for (; h > 0; --h) {
         for (uint32_t x = w; x > 0; --x, samples += perPixel)
-            *out++ = labToPackedRgb(samples[0], static_cast<int8_t>(samples[1]), static_cast<int8_t>(samples[2]));
+            *out++ = labToPackedRgb(samples[0] * kLightnessStep, static_cast<Signed>(samples[1]) * kColourStep,
+                                    static_cast<Signed>(samples[2]) * kColourStep);
         out += toSkew;
         samples += fromSkew * perPixel;
     }
@@ -328,8 +338,8 @@ bool TiffReader::readPixels()
     char message[1024];
     if (!TIFFRGBAImageBegin(&picture, tiff_, 0, message))
         return refuseVariant(facts_.variant + " TIFF");
-    if (picture.photometric == PHOTOMETRIC_CIELAB && picture.bitspersample == 8 && picture.isContig)
-        picture.put.contig = putCieLab;
+    if (picture.photometric == PHOTOMETRIC_CIELAB && picture.isContig)
+        picture.put.contig = picture.bitspersample == 16 ? putCieLab<uint16_t> : putCieLab<uint8_t>;
     // Asking for the file's own orientation keeps libtiff from flipping
     // anything: rows arrive as stored, and the writer turns the picture.
     picture.req_orientation = orientation_;

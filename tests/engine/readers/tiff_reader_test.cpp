@@ -185,16 +185,23 @@ std::vector<uint8_t> nativeBytes(const std::vector<Sample>& samples)
 // white; sRGB's red is L* 54.29, a* 80.81, b* 69.89 under D50.
 TEST_F(TiffReaderTest, CieLabIsAdaptedFromItsD50WhiteToSrgb)
 {
-    const RawTiff lab{4, 1, PHOTOMETRIC_CIELAB, 8, 3, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false,
-                      {255, 0, 0, 128, 0, 0, 0, 0, 0, 138, 81, 70}};
-    writeRawTiff(path(), lab);
-    ASSERT_EQ(open(), 1);
-    ASSERT_EQ(reader_.decode(), 1);
-    const TestPicture picture = pictureOf(image_);
-    const int expected[4][3] = {{255, 255, 255}, {119, 119, 119}, {0, 0, 0}, {255, 0, 0}};
-    for (int x = 0; x < 4; ++x)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(picture.pixel(x, 0)[c], expected[x][c], 3) << "pixel " << x << ", channel " << c;
+    // 16-bit samples: L* over 0 to 65535, a* and b* in 256ths.
+    const std::vector<uint16_t> wide = {65535, 0, 0, 32896, 0, 0, 0, 0, 0, 35579, 81 * 256, 70 * 256};
+    for (const RawTiff& lab :
+         {RawTiff{4, 1, PHOTOMETRIC_CIELAB, 8, 3, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false,
+                  {255, 0, 0, 128, 0, 0, 0, 0, 0, 138, 81, 70}},
+          RawTiff{4, 1, PHOTOMETRIC_CIELAB, 16, 3, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false,
+                  nativeBytes(wide)}}) {
+        SCOPED_TRACE(testing::Message() << lab.bits << " bits");
+        writeRawTiff(path(), lab);
+        ASSERT_EQ(open(), 1);
+        ASSERT_EQ(reader_.decode(), 1);
+        const TestPicture picture = pictureOf(image_);
+        const int expected[4][3] = {{255, 255, 255}, {119, 119, 119}, {0, 0, 0}, {255, 0, 0}};
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(picture.pixel(x, 0)[c], expected[x][c], 3) << "pixel " << x << ", channel " << c;
+    }
 }
 
 TEST_F(TiffReaderTest, WideAndOddIntegerSamplesAndSixteenBitCmykAreRead)
