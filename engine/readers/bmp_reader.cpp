@@ -231,8 +231,7 @@ bool BmpReader::readHeader()
             return false;
     }
     if (optionalField(kColourSpaceOffset) == kEmbeddedProfile)
-        readProfile(optionalField(kProfileOffset), optionalField(kProfileOffset + 4),
-                    static_cast<uint32_t>(fileLength));
+        readProfile(optionalField(kProfileOffset), optionalField(kProfileOffset + 4));
     facts_.format = "BMP";
     facts_.variant = variantName();
     facts_.bilevel = bitCount_ == 1;
@@ -241,10 +240,10 @@ bool BmpReader::readHeader()
 
 // A V5 header's embedded profile lies where its offset from the header's
 // start says; one that does not lie inside the file is dropped with a warning.
-void BmpReader::readProfile(uint32_t offset, uint32_t length, uint32_t fileLength)
+void BmpReader::readProfile(uint32_t offset, uint32_t length)
 {
     const uint64_t start = uint64_t{kFileHeaderLength} + offset;
-    if (length == 0 || start + length > fileLength) {
+    if (length == 0 || start + length > fileLength_) {
         noteWarning("the colour profile lies outside the file and is dropped");
         return;
     }

@@ -57,7 +57,7 @@ private:
     bool readMasks(const uint8_t* block, uint32_t blockLength, uint32_t headerSize,
                    uint32_t compression);
     bool readColourTable(uint64_t start, uint32_t entryLength, uint32_t declaredCount);
-    void readProfile(uint32_t offset, uint32_t length, uint32_t fileLength);
+    void readProfile(uint32_t offset, uint32_t length);
     uint64_t pixelBytesPerRow() const;
     uint64_t storedDataLength() const;
     std::string variantName() const;
