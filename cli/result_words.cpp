@@ -30,6 +30,8 @@ std::string describeFailure(const ConversionReport& report, const std::string& o
         return "damaged" + because + (salvage ? "" : " (--salvage writes what decodes)");
     case FailureCause::tooLarge:
         return "too large" + because + " (see --max-pixels)";
+    case FailureCause::outOfMemory:
+        return "not enough memory to read it" + because;
     case FailureCause::workFolderUnusable:
         return "cannot create a working file in " + FileUtil::temporaryFolder() + because;
     case FailureCause::destinationUnwritable:

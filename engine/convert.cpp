@@ -11,6 +11,7 @@
 #include "pixel_image.h"
 #include "readers/reader_chain.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -66,6 +67,7 @@ public:
     const PictureFacts& facts() const { return reader_->facts(); }
     // The Exif orientation the rows were turned by.
     int orientation() const { return upright_->orientation(); }
+    uint64_t fileSize() const { return input_.size(); }
 
     // Waits for the decode to end. False when it failed, or found damage the
     // policy refuses, with `report` failed.
@@ -201,6 +203,10 @@ bool profileFits(const std::vector<uint8_t>& profile, int components)
 // The most profile data 255 APP2 markers of 65,519 bytes each can carry.
 constexpr size_t kLargestJpegProfile = size_t{255} * 65519;
 
+// A black-and-white source this many times smaller than its JPEG is better
+// kept: JPEG suits photographs, not scans of text or line drawings.
+constexpr uint64_t kBilevelGrowthWarned = 3;
+
 std::string kibibytes(uint64_t bytes)
 {
     return std::to_string((bytes + 1023) / 1024) + " KiB";
@@ -273,6 +279,10 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
         return failReport(report, kWriteFailed, FailureCause::destinationUnwritable,
                           std::strerror(errno));
 
+    if (facts.bilevel && jpeg.size() > kBilevelGrowthWarned * source.fileSize())
+        report.warnings.push_back("a black-and-white picture grows " +
+                                  std::to_string(jpeg.size() / std::max<uint64_t>(source.fileSize(), 1)) +
+                                  " times as a JPEG, which suits photographs, not scans: keep the original");
     report.result = kConverted;
     report.cause = FailureCause::none;
     report.widthOut = output.width();

@@ -32,7 +32,8 @@ void collectWarning(j_common_ptr info, int level)
     if (level >= 0)
         return;
     auto* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
-    trap->warnings |= trap->manager.msg_code == JWRN_JPEG_EOF ? kEndedEarly : kCorrupt;
+    const int code = trap->manager.msg_code;
+    trap->warnings |= code == JWRN_JPEG_EOF ? kEndedEarly : code == JWRN_EXTRANEOUS_DATA ? kExtraneousBytes : kCorrupt;
     ++trap->manager.num_warnings;
 }
 
@@ -288,6 +289,8 @@ bool JpegCodec::readPixels()
         noteDamage("data ends early");
     else if ((trap_.warnings & kCorrupt) != 0)
         noteDamage("corrupt data");
+    else if ((trap_.warnings & kExtraneousBytes) != 0 && read)
+        noteWarning("extraneous bytes before a marker");
     // The decompressor is destroyed right after the last row: nothing after
     // the picture data is read, so trailing garbage cannot fail a good picture.
     return read;

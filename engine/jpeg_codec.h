@@ -27,6 +27,9 @@ struct JpegErrorTrap {
 };
 inline constexpr int kEndedEarly = 1;
 inline constexpr int kCorrupt = 2;
+// Bytes between segments where a marker should be: libjpeg skips them, and
+// they cost nothing when every row decodes.
+inline constexpr int kExtraneousBytes = 4;
 
 class JpegBands;
 class RowSource;

@@ -7,6 +7,7 @@
 #include "format_fixtures.h"
 #include "image_fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -90,7 +91,20 @@ void addBmpSeeds(SeedFolders& seeds)
     seeds.add("bmp", "bits_32_alpha_v5.bmp",
               makeBmp(opaque, {.bitCount = 32, .compression = 3, .headerSize = 124, .masks = masksArgb}));
     seeds.add("bmp", "bits_32_alpha_fields.bmp", makeBmp(opaque, {.bitCount = 32, .compression = 6}));
-    seeds.add("bmp", "refused_2_bit.bmp", makeBmp(twoColour, {.bitCount = 2, .colours = colours}));
+    seeds.add("bmp", "palette_2_bit.bmp", makeBmp(twoColour, {.bitCount = 2, .colours = colours}));
+    // The 24-bit pixel offset on a palette file, and the last padding missing.
+    std::vector<uint8_t> offsetIntoTable = makeBmp(indices, {.bitCount = 8, .colours = colours});
+    putLe32(offsetIntoTable, kBmpPixelOffsetField, 14 + 40);
+    offsetIntoTable.pop_back();
+    seeds.add("bmp", "offset_into_colour_table.bmp", offsetIntoTable);
+    std::vector<uint8_t> withProfile = makeBmp(picture, {.headerSize = 124});
+    const std::vector<uint8_t> profile = makeIccProfile("RGB ");
+    const auto profileAt = static_cast<uint32_t>(withProfile.size());
+    withProfile.insert(withProfile.end(), profile.begin(), profile.end());
+    putLe32(withProfile, 14 + 56, 0x4D424544);
+    putLe32(withProfile, 14 + 112, profileAt - 14);
+    putLe32(withProfile, 14 + 116, static_cast<uint32_t>(profile.size()));
+    seeds.add("bmp", "v5_embedded_profile.bmp", withProfile);
     seeds.add("bmp", "refused_embedded_png.bmp", makeBmp(picture, {.compression = 5}));
 }
 
@@ -108,11 +122,32 @@ void addPcxSeeds(SeedFolders& seeds)
     const auto palette = makePcxPalette();
     onePlane.insert(onePlane.end(), palette.begin(), palette.end());
     seeds.add("pcx", "eight_bit_planes.pcx", onePlane);
+    std::vector<uint8_t> sixteen(48);
+    for (size_t i = 0; i < sixteen.size(); ++i)
+        sixteen[i] = static_cast<uint8_t>(i * 5);
+    TestPicture indices = makeGradientPicture(11, 3, 1);
+    for (uint8_t& index : indices.pixels)
+        index %= 16;
+    TestPicture twoColour = indices;
+    for (uint8_t& index : twoColour.pixels)
+        index %= 2;
+    TestPicture fourColour = indices;
+    for (uint8_t& index : fourColour.pixels)
+        index %= 4;
+    seeds.add("pcx", "one_bit.pcx", makeLowDepthPcx(twoColour, 1, 1, {}));
+    seeds.add("pcx", "two_bit.pcx", makeLowDepthPcx(fourColour, 2, 1, sixteen));
+    seeds.add("pcx", "four_bit.pcx", makeLowDepthPcx(indices, 4, 1, sixteen));
+    seeds.add("pcx", "ega_four_planes.pcx", makeLowDepthPcx(indices, 1, 4, sixteen));
+    seeds.add("pcx", "one_pixel.pcx", makePcx(TestPicture{1, 1, 1, {9}}));
 }
 
 void addPhotoCdSeeds(SeedFolders& seeds)
 {
-    seeds.add("pcd", "base.pcd", makePhotoCd(uniformPhotoCdSamples(2, 120, 160, 130)));
+    std::vector<uint8_t> pack = makePhotoCd(uniformPhotoCdSamples(2, 120, 160, 130));
+    seeds.add("pcd", "base.pcd", pack);
+    // Packs that end with the Base image.
+    pack.resize(0x30000 + 768 * 512 * 3 / 2);
+    seeds.add("pcd", "ends_with_base.pcd", pack);
 }
 
 void addPngSeeds(SeedFolders& seeds)
@@ -140,6 +175,24 @@ void addPngSeeds(SeedFolders& seeds)
     seeds.add("png", "sixteen_bit.png", makePng(rgb, {.bitDepth = 16}));
     seeds.add("png", "exif_profile.png",
               makePng(rgb, {.exif = exifWithOrientation(6), .iccProfile = makeIccProfile("RGB ")}));
+    const std::vector<uint8_t> plain = makePng(rgb, {.gamma = 1.0});
+    seeds.add("png", "cicp_over_gamma.png", withPngChunk(plain, pngChunk("cICP", {1, 13, 0, 1}), "IDAT"));
+    seeds.add("png", "exif_after_data.png", withPngChunk(plain, pngChunk("eXIf", exifWithOrientation(3)), "IEND"));
+    const std::vector<uint8_t> exif = exifWithOrientation(8, true);
+    std::string profile = "\nexif\n   " + std::to_string(exif.size()) + "\n";
+    for (const uint8_t byte : exif) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        profile += digits;
+    }
+    std::vector<uint8_t> text = {'R', 'a', 'w', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e', ' ',
+                                 't', 'y', 'p', 'e', ' ', 'e', 'x', 'i', 'f', 0};
+    text.insert(text.end(), profile.begin(), profile.end());
+    seeds.add("png", "raw_exif_profile_text.png", withPngChunk(plain, pngChunk("tEXt", text), "IDAT"));
+    seeds.add("png", "animated.png", withPngChunk(plain, pngChunk("acTL", {0, 0, 0, 4, 0, 0, 0, 0}), "IDAT"));
+    seeds.add("png", "transparency_before_palette.png",
+              withPngChunk(makePng(indices, {.colourType = 3, .bitDepth = 4, .palette = palette}),
+                           pngChunk("tRNS", {0, 128}), "PLTE"));
 }
 
 void addTiffSeeds(SeedFolders& seeds)
@@ -160,6 +213,15 @@ void addTiffSeeds(SeedFolders& seeds)
     write("turned_profile_unassociated.tif", makeGradientPicture(6, 5, 4),
           {.kind = TiffKind::rgba, .orientationTag = 6, .unassociatedAlpha = true,
            .iccProfile = makeIccProfile("RGB ")});
+    const auto writeRaw = [&](const char* name, const RawTiff& raw) {
+        seeds.addWritten("tiff", name, [&](const std::string& path) { writeRawTiff(path, raw); });
+    };
+    writeRaw("cielab.tif", {2, 2, 8, 8, 3, 1, 1, false, {255, 0, 0, 128, 0, 0, 138, 81, 70, 60, 200, 30}});
+    writeRaw("gray_12_bit.tif", {4, 2, 1, 12, 1, 1, 1, false, {0, 0x10, 0x20, 0x30, 0x40, 0x50,
+                                                              0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA}});
+    writeRaw("rgb_32_bit_tiled.tif", {2, 1, 2, 32, 3, 1, 1, true, std::vector<uint8_t>(24, 0x9C)});
+    writeRaw("cmyk_16_bit.tif", {2, 1, 5, 16, 4, 1, 1, false, std::vector<uint8_t>(16, 0x40)});
+    writeRaw("bilevel_min_is_white.tif", {16, 2, 0, 1, 1, 1, 1, false, {0xF0, 0x0F, 0xAA, 0x55}});
 }
 
 void addJpegSeeds(SeedFolders& seeds)
@@ -177,6 +239,14 @@ void addJpegSeeds(SeedFolders& seeds)
     write("ycck.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true, .ycck = true});
     write("exif_profile.jpg", makeGradientPicture(9, 7, 3),
           {.exif = exifWithOrientation(8, true), .iccProfile = makeIccProfile("RGB ")});
+    // Bytes libjpeg skips before the second scan's marker.
+    std::vector<uint8_t> extraneous = encodeJpegFixture(makeGradientPicture(17, 9, 3), {.progressive = true});
+    const uint8_t scanMarker[] = {0xFF, 0xDA};
+    const auto first = std::search(extraneous.begin(), extraneous.end(), scanMarker, scanMarker + 2);
+    const auto second = std::search(first + 2, extraneous.end(), scanMarker, scanMarker + 2);
+    if (second != extraneous.end())
+        extraneous.insert(second, {0x12, 0x34, 0x56});
+    seeds.add("jpeg", "extraneous_bytes.jpg", extraneous);
 }
 
 void addHeifSeeds(SeedFolders& seeds)
@@ -187,6 +257,13 @@ void addHeifSeeds(SeedFolders& seeds)
     seeds.add("heif", "gray_turned.heic", makeHeif(makeGradientPicture(16, 12, 1), {.orientation = 6}));
     seeds.add("heif", "rgb.avif", makeHeif(rgb, {.codec = HeifCodec::av1}));
     seeds.add("heif", "rgba.avif", makeHeif(makeGradientPicture(16, 12, 4), {.codec = HeifCodec::av1}));
+    seeds.add("heif", "sequence.avif", withSequenceTrack(makeHeif(rgb, {.codec = HeifCodec::av1}), 5));
+    seeds.add("heif", "jpeg_item.heic", makeRawHeif({.primaryType = "jpeg"}));
+    seeds.add("heif", "compact_form.heic", makeRawHeif({.compactForm = true}));
+    seeds.add("heif", "meta_size_zero.heic", makeRawHeif({.metaSizeZero = true}));
+    seeds.add("heif", "grid.heic",
+              makeRawHeif({.primaryType = "grid", .width = 32, .height = 24, .gridRows = 2, .gridColumns = 2,
+                           .tileSide = 16, .gridWidth = 32, .gridHeight = 24}));
 }
 
 void addWebpSeeds(SeedFolders& seeds)
@@ -198,6 +275,7 @@ void addWebpSeeds(SeedFolders& seeds)
     seeds.add("webp", "lossy_alpha_iccp.webp", makeWebp(rgba, {.iccProfile = profile}));
     seeds.add("webp", "lossless.webp", makeWebp(rgba, {.lossless = true}));
     seeds.add("webp", "animated.webp", makeAnimatedWebp({rgb, rgba}));
+    seeds.add("webp", "exif.webp", makeWebp(rgb, {.quality = 50, .exif = exifWithOrientation(5)}));
 }
 
 void addGifSeeds(SeedFolders& seeds)
@@ -215,6 +293,8 @@ void addGifSeeds(SeedFolders& seeds)
               makeGif({{indices, 0, 0, 3, true}}, {.palette = palette}));
     seeds.add("gif", "two_frames_offset.gif",
               makeGif({{smaller, 2, 3}, {indices}}, {.screenWidth = 12, .screenHeight = 9, .palette = palette}));
+    seeds.add("gif", "wide_lzw_codes.gif", makeRawGif(indices, palette, 11));
+    seeds.add("gif", "no_colour_table.gif", makeRawGif(indices, {}, 8));
 }
 
 } // namespace

@@ -60,11 +60,24 @@ int exifOrientation(std::span<const uint8_t> block)
     return 1;
 }
 
+namespace {
+
+constexpr uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+
+bool startsWithExifHeader(std::span<const uint8_t> bytes)
+{
+    return bytes.size() >= sizeof kExifHeader &&
+           std::memcmp(bytes.data(), kExifHeader, sizeof kExifHeader) == 0;
+}
+
+} // namespace
+
 int exifOrientationOfApp1(std::span<const uint8_t> payload)
 {
-    static constexpr uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
-    if (payload.size() < sizeof kExifHeader ||
-        std::memcmp(payload.data(), kExifHeader, sizeof kExifHeader) != 0)
-        return 1;
-    return exifOrientation(payload.subspan(sizeof kExifHeader));
+    return startsWithExifHeader(payload) ? exifOrientation(payload.subspan(sizeof kExifHeader)) : 1;
+}
+
+int exifOrientationOfBlock(std::span<const uint8_t> block)
+{
+    return startsWithExifHeader(block) ? exifOrientationOfApp1(block) : exifOrientation(block);
 }

@@ -17,3 +17,8 @@ int exifOrientation(std::span<const uint8_t> tiffStructure);
 
 // The same for a JPEG APP1 payload, which starts with "Exif\0\0".
 int exifOrientationOfApp1(std::span<const uint8_t> payload);
+
+// The same for an Exif block stored on its own (WebP's EXIF chunk, PNG's
+// eXIf chunk or a raw profile text), which writers start either with the
+// byte-order mark or with the APP1 payload's "Exif\0\0".
+int exifOrientationOfBlock(std::span<const uint8_t> block);

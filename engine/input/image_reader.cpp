@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 int ImageReader::open(const InputFile& input, PixelImage& target, RowSink* rows)
 {
@@ -19,7 +20,13 @@ int ImageReader::open(const InputFile& input, PixelImage& target, RowSink* rows)
         close();
         return 0;
     }
-    if (!readHeader()) {
+    bool headerRead = false;
+    try {
+        headerRead = readHeader();
+    } catch (const std::bad_alloc&) {
+        failOutOfMemory("while reading the header");
+    }
+    if (!headerRead) {
         if (failure_ == FailureCause::none)
             fail(FailureCause::damaged, "the header cannot be read");
         close();
@@ -48,7 +55,12 @@ int ImageReader::decode()
 {
     if (!open_)
         return 0;
-    const bool decoded = readPixels();
+    bool decoded = false;
+    try {
+        decoded = readPixels();
+    } catch (const std::bad_alloc&) {
+        failOutOfMemory("while decoding");
+    }
     if (!decoded && failure_ == FailureCause::none)
         fail(FailureCause::damaged, "the picture data cannot be read");
     const auto rows = static_cast<int32_t>(std::min<uint32_t>(height_, INT32_MAX));
@@ -83,10 +95,12 @@ bool ImageReader::prepareTarget(uint32_t bitsPerPixel, int32_t paletteSize)
     if (target.allocate(columns, rows, bitsPerPixel, paletteSize))
         return true;
     const int error = errno;
-    // A block a raster cannot hold is the picture's fault; anything else the
-    // temporary folder's.
+    // A block a raster cannot hold is the picture's fault; a mapping the
+    // system refuses, memory's; anything else the temporary folder's.
     if (uint64_t{width_} * height_ * (bitsPerPixel / 8) > INT32_MAX)
         return fail(FailureCause::tooLarge, std::to_string(width_) + " × " + std::to_string(height_) + " pixels");
+    if (error == ENOMEM)
+        return failOutOfMemory(std::to_string(width_) + " × " + std::to_string(height_) + " pixels");
     return fail(FailureCause::workFolderUnusable, error != 0 ? std::strerror(error) : "no memory");
 }
 
@@ -98,6 +112,25 @@ bool ImageReader::refuseVariant(std::string variant)
 bool ImageReader::failDamaged(std::string what)
 {
     return fail(FailureCause::damaged, std::move(what));
+}
+
+bool ImageReader::failOutOfMemory(std::string what)
+{
+    return fail(FailureCause::outOfMemory, std::move(what));
+}
+
+bool ImageReader::canvasFitsFrames(uint64_t largestFramePixels)
+{
+    // Canvases up to 4 megapixels cost at most 16 MiB whatever their frames;
+    // beyond that, frames must cover a 64th of the canvas.
+    constexpr uint64_t kAlwaysAllowed = uint64_t{1} << 22;
+    constexpr uint64_t kLargestCanvasPerFramePixel = 64;
+    const uint64_t canvas = uint64_t{width_} * height_;
+    if (canvas <= kAlwaysAllowed || canvas / kLargestCanvasPerFramePixel <= largestFramePixels)
+        return true;
+    return refuseVariant("a " + std::to_string(width_) + " × " + std::to_string(height_) +
+                         " canvas whose largest frame has " + std::to_string(largestFramePixels) +
+                         (largestFramePixels == 1 ? " pixel" : " pixels"));
 }
 
 void ImageReader::noteDamage(std::string what)

@@ -82,6 +82,12 @@ protected:
     // Records why the picture cannot be read; answers false for `return`.
     bool refuseVariant(std::string variant);
     bool failDamaged(std::string what);
+    // The memory a library or the system refused: not the file's fault.
+    bool failOutOfMemory(std::string what);
+    // For animations: false (with the variant refused) when the canvas is far
+    // larger than the largest of its frames, which would make a few bytes of
+    // file cost a canvas of gigabytes to show a frame of a few pixels.
+    bool canvasFitsFrames(uint64_t largestFramePixels);
     // Notes a defect that decode could live with.
     void noteDamage(std::string what);
     void noteWarning(std::string warning);

@@ -21,6 +21,9 @@ struct PictureFacts {
     bool alphaPremultiplied = false;
     // Every pixel is gray, whatever depth the target has.
     bool gray = false;
+    // The source stores one bit a pixel: a black-and-white scan or drawing,
+    // which JPEG can make many times larger.
+    bool bilevel = false;
     int32_t pages = 1;
     std::vector<std::string> warnings;
     // Some of the data was missing or corrupt; the warnings say what.

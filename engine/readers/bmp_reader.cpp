@@ -23,6 +23,10 @@ constexpr uint32_t kMasksOffset = 40;
 // OS/2 2.x headers give compressions 3 and 4 other meanings.
 constexpr uint32_t kOs2ShortHeader = 16;
 constexpr uint32_t kOs2Header = 64;
+// A V5 header's colour space type, and where it says an embedded profile lies.
+constexpr uint32_t kColourSpaceOffset = 56;
+constexpr uint32_t kProfileOffset = 112;
+constexpr uint32_t kEmbeddedProfile = 0x4D424544; // "MBED"
 constexpr uint16_t kSignatureBm = 0x4D42;
 constexpr uint16_t kSignatureBa = 0x4142;
 
@@ -221,9 +225,28 @@ bool BmpReader::readHeader()
         if (!readColourTable(uint64_t{kFileHeaderLength} + headerSize, core ? 3 : 4, declared))
             return false;
     }
+    if (optionalField(kColourSpaceOffset) == kEmbeddedProfile)
+        readProfile(optionalField(kProfileOffset), optionalField(kProfileOffset + 4));
     facts_.format = "BMP";
     facts_.variant = variantName();
+    facts_.bilevel = bitCount_ == 1;
     return true;
+}
+
+// A V5 header's embedded profile lies where its offset from the header's
+// start says; one that does not lie inside the file is dropped with a warning.
+void BmpReader::readProfile(uint32_t offset, uint32_t length)
+{
+    const uint64_t start = uint64_t{kFileHeaderLength} + offset;
+    if (length == 0 || start + length > fileSize_) {
+        noteWarning("the colour profile lies outside the file and is dropped");
+        return;
+    }
+    facts_.iccProfile.resize(length);
+    if (!readAt(file_.get(), static_cast<long>(start), facts_.iccProfile.data(), length)) {
+        facts_.iccProfile.clear();
+        noteWarning("the colour profile cannot be read and is dropped");
+    }
 }
 
 bool BmpReader::acceptCoding(uint32_t compression, uint32_t headerSize)
@@ -246,7 +269,7 @@ bool BmpReader::acceptCoding(uint32_t compression, uint32_t headerSize)
     default:
         return refuseVariant("BMP compression " + std::to_string(compression));
     }
-    if (bitCount_ != 1 && bitCount_ != 4 && bitCount_ != 8 && bitCount_ != 16 &&
+    if (bitCount_ != 1 && bitCount_ != 2 && bitCount_ != 4 && bitCount_ != 8 && bitCount_ != 16 &&
         bitCount_ != 24 && bitCount_ != 32)
         return refuseVariant(std::to_string(bitCount_) + "-bit BMP");
 
@@ -300,6 +323,14 @@ bool BmpReader::readColourTable(uint64_t start, uint32_t entryLength, uint32_t d
     // nor than the bytes before the pixels.
     const uint32_t full = 1u << bitCount_;
     uint32_t count = declaredCount == 0 ? full : std::min(declaredCount, full);
+    // Some writers give the offset of 24-bit files, just past the header,
+    // whatever the depth: the pixels then follow the table, which the offset
+    // leaves no room for. Taken so when the file holds the pixels there.
+    const uint64_t tableEnd = start + uint64_t{count} * entryLength;
+    if (pixelDataOffset_ <= start && tableEnd + storedDataLength() <= fileSize_) {
+        pixelDataOffset_ = static_cast<uint32_t>(tableEnd);
+        noteWarning("the pixel data offset points into the colour table");
+    }
     count = start < pixelDataOffset_
                 ? std::min(count, static_cast<uint32_t>(pixelDataOffset_ - start) / entryLength)
                 : 0;
@@ -334,6 +365,18 @@ std::string BmpReader::variantName() const
     return masks_[3] != 0 ? name + " with alpha" : name;
 }
 
+uint64_t BmpReader::pixelBytesPerRow() const
+{
+    return (uint64_t{width_} * bitCount_ + 7) / 8;
+}
+
+// The stored rows but the last one's padding, which some writers leave out.
+uint64_t BmpReader::storedDataLength() const
+{
+    const uint64_t storedRowLength = (uint64_t{width_} * bitCount_ + 31) / 32 * 4;
+    return height_ == 0 ? 0 : storedRowLength * (height_ - 1) + pixelBytesPerRow();
+}
+
 bool BmpReader::readPixels()
 {
     if (width_ > INT32_MAX || height_ > INT32_MAX)
@@ -354,7 +397,7 @@ bool BmpReader::readStoredRows()
     // it declares would fail anyway; finding that out before the picture is
     // allocated keeps a few hostile bytes from claiming gigabytes.
     const uint64_t storedRowLength = (uint64_t{width_} * bitCount_ + 31) / 32 * 4;
-    if (uint64_t{pixelDataOffset_} + storedRowLength * height_ > fileSize_)
+    if (uint64_t{pixelDataOffset_} + storedDataLength() > fileSize_)
         return failDamaged("data ends early");
     const bool paletted = bitCount_ <= 8;
     const bool alpha = masks_[3] != 0;
@@ -380,7 +423,9 @@ bool BmpReader::readStoredRows()
     for (int32_t i = 0; i < height; ++i) {
         const int32_t storedRow = bottomUp_ ? height - 1 - i : i;
         const auto offset = static_cast<off_t>(pixelDataOffset_ + storedRowLength * static_cast<uint64_t>(storedRow));
-        if (pread(descriptor, stored.get(), storedRowLength, offset) != static_cast<ssize_t>(storedRowLength))
+        // The last stored row may lack its padding.
+        const ssize_t got = pread(descriptor, stored.get(), storedRowLength, offset);
+        if (got < static_cast<ssize_t>(pixelBytesPerRow()))
             return failDamaged("data ends early");
         if (paletted)
             unpackIndices(stored.get(), target.row(i), width, bitCount_);

@@ -1,7 +1,7 @@
 // Windows and OS/2 bitmaps, signature BM or BA, with the 12-byte core header
 // or any Windows info header (40 bytes up to the 124 of V5), rows stored
 // bottom-up or top-down:
-// - 1-, 4- and 8-bit palettes, uncompressed or run-length coded (8 and 4
+// - 1-, 2-, 4- and 8-bit palettes, uncompressed or run-length coded (8 and 4
 //   bits). An index beyond the colour table reads as black; the pixels a
 //   run-length file skips with a delta, an early end of line or an early end
 //   of bitmap keep index 0, as most viewers show them.
@@ -11,7 +11,11 @@
 //   transparent where some pixel is not fully opaque, unless alpha is zero
 //   everywhere: writers that leave the alpha bits empty mean an opaque picture.
 // - 24 bits (compression 3 is read as plain blue-green-red).
-// Open refuses by name what it does not read (2- and 64-bit pixels, embedded
+// A V5 header's embedded ICC profile is reported. An offset that leaves no
+// room for the colour table a depth needs (writers that always give the
+// 24-bit offset) is taken to mean the pixels after the table, with a
+// warning, and the last row may lack its padding.
+// Open refuses by name what it does not read (64-bit pixels, embedded
 // JPEG or PNG, OS/2 Huffman and 24-bit run-length coding, other compressions,
 // top-down run-length files, run-length files that declare more than 4096
 // pixels a byte of data past the first megapixel), and fails on header
@@ -53,6 +57,9 @@ private:
     bool readMasks(const uint8_t* block, uint32_t blockLength, uint32_t headerSize,
                    uint32_t compression);
     bool readColourTable(uint64_t start, uint32_t entryLength, uint32_t declaredCount);
+    void readProfile(uint32_t offset, uint32_t length);
+    uint64_t pixelBytesPerRow() const;
+    uint64_t storedDataLength() const;
     std::string variantName() const;
     bool readStoredRows();
     bool readRunLengthRows();

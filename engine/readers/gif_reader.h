@@ -5,17 +5,54 @@
 // uncovered or uses its transparent index, for the writer to compose over
 // the background. Interlaced frames are supported. An animation gets a
 // warning naming its number of frames, which open counts by skipping
-// through the coded data without decoding it. Open fails on a file without
-// a screen, an image or a colour table; decode fails on truncated or corrupt
-// data unless asked to salvage it, when the rows decoded are kept.
+// through the coded data without decoding it. A file without any colour
+// table is shown in gray levels, with a warning; LZW minimum code sizes above
+// 8 (up to 12), which giflib refuses, are decoded here. Open fails on a file
+// without a screen or an image; decode fails on truncated or corrupt data
+// unless asked to salvage it, when the rows decoded are kept.
 #pragma once
 
 #include "input/image_reader.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 struct GifFileType;
+
+// The LZW data of one image whose minimum code size is above giflib's 8,
+// read from the sub-blocks that follow that size's byte in `file`.
+class WideLzwDecoder {
+public:
+    static constexpr int kLargestMinimumCodeSize = 12;
+
+    WideLzwDecoder(FILE* file, int minimumCodeSize);
+    // The next `count` values; false when the data ends, or is corrupt,
+    // before they are all there.
+    bool read(uint16_t* out, size_t count);
+
+private:
+    static constexpr int kLargestCodeWidth = 12;
+
+    void reset();
+    bool nextByte(uint8_t& byte);
+    int nextCode();
+
+    FILE* file_;
+    int minimumCodeSize_;
+    int largestWidth_;
+    int width_ = 0;
+    int next_ = 0;
+    int previous_ = -1;
+    int blockLeft_ = 0;
+    uint32_t bits_ = 0;
+    int bitCount_ = 0;
+    // Each string as the code it extends and its last value, and its first value.
+    std::vector<uint16_t> prefix_, suffix_, first_;
+    // The rest of the last string, last value first.
+    std::vector<uint16_t> pending_;
+};
 
 class GifReader final : public ImageReader {
 public:
@@ -43,10 +80,17 @@ private:
     void releaseFormat() override;
     // Opens the file with giflib from its start.
     bool openGif();
+    // giflib's reading of an image descriptor, which also takes a minimum
+    // code size above 8 (noted in codeSize_) that giflib refuses.
+    bool readImageDescriptor();
+    // Out of memory when giflib says so, else damage.
+    bool failLibrary(const char* what);
+    bool readLine(std::vector<uint8_t>& indices);
     // Reads records up to the first image descriptor, keeping the
     // transparent index of a graphic control extension on the way.
     bool findFirstImage(int& transparentIndex);
-    // Counts this image and the ones after it, skipping their coded data.
+    // Counts this image and the ones after it, skipping their coded data,
+    // and notes the largest.
     uint32_t countImages();
     bool readFrameRows();
     void putRow(const std::vector<uint8_t>& indices, int32_t y);
@@ -55,4 +99,10 @@ private:
     Frame frame_;
     bool interlaced_ = false;
     uint32_t frames_ = 1;
+    // The last image descriptor's minimum code size when above 8, else 0.
+    int codeSize_ = 0;
+    int openError_ = 0;
+    uint64_t largestFramePixels_ = 0;
+    std::optional<WideLzwDecoder> wideDecoder_;
+    std::vector<uint16_t> wideLine_;
 };

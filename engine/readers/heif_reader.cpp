@@ -1,5 +1,6 @@
 #include "readers/heif_reader.h"
 
+#include "readers/heif_boxes.h"
 #include "readers/heif_library.h"
 #include "pixel_convert.h"
 
@@ -83,13 +84,6 @@ struct OptionsRelease {
     void operator()(heif_decoding_options* options) const { heif().heif_decoding_options_free(options); }
 };
 
-// libheif ends some of its messages with a line break.
-std::string messageOf(const heif_error& error)
-{
-    std::string message = error.message != nullptr ? error.message : "";
-    message.erase(message.find_last_not_of(" \n") + 1);
-    return message;
-}
 
 bool everyPixelGray(const uint8_t* pixels, int stride, uint32_t width, uint32_t height)
 {
@@ -125,13 +119,13 @@ bool HeifReader::readHeader()
     context_ = heif().heif_context_alloc();
     if (context_ == nullptr)
         return false;
+    layout_ = scanHeifLayout(file_.get(), stream_.size);
+    std::rewind(file_.get());
     heif_error error = heif().heif_context_read_from_reader(context_, &kStreamReader, &stream_, nullptr);
     if (error.code == heif_error_Ok)
         error = heif().heif_context_get_primary_image_handle(context_, &handle_);
-    if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
-        return refuseVariant(messageOf(error));
     if (error.code != heif_error_Ok)
-        return failDamaged(messageOf(error));
+        return failLibrary(error);
 
     // libheif sizes the canvas of a grid (the picture's, or its alpha
     // plane's) by the grid's own header, which nothing ties to the size the
@@ -149,10 +143,17 @@ bool HeifReader::readHeader()
     // Width and height as decoded: after rotation and cropping.
     width_ = static_cast<uint32_t>(std::max(heif().heif_image_handle_get_width(handle_), 0));
     height_ = static_cast<uint32_t>(std::max(heif().heif_image_handle_get_height(handle_), 0));
+    if (!gridFitsDeclaredSize())
+        return false;
     facts_.format = "HEIF";
     facts_.alpha = heif().heif_image_handle_has_alpha_channel(handle_) != 0;
     facts_.alphaPremultiplied = facts_.alpha && heif().heif_image_handle_is_premultiplied_alpha(handle_) != 0;
     facts_.pages = std::max(heif().heif_context_get_number_of_top_level_images(context_), 1);
+    // libheif reads the still image of a sequence, its first frame.
+    if (layout_.sequenceFrames > 1) {
+        facts_.pages = static_cast<int32_t>(std::min<uint32_t>(layout_.sequenceFrames, INT32_MAX));
+        noteWarning("first of " + std::to_string(layout_.sequenceFrames) + " frames");
+    }
     const int bits = heif().heif_image_handle_get_luma_bits_per_pixel(handle_);
     facts_.variant = av1 ? "AVIF" : "HEIC";
     if (bits > 8)
@@ -160,6 +161,60 @@ bool HeifReader::readHeader()
     if (facts_.alpha)
         facts_.variant += " with alpha";
     return readColourProfile();
+}
+
+// The tiles of a grid are decoded into a canvas the size its own header
+// asks for; both must stay within what the file declares (and the caller
+// checks against its pixel limit), give or take a row and a column of tiles,
+// or a small file could cost gigabytes and seconds before failing.
+bool HeifReader::gridFitsDeclaredSize()
+{
+    if (layout_.primaryType != "grid")
+        return true;
+    const uint32_t declaredWidth = layout_.width;
+    const uint32_t declaredHeight = layout_.height;
+    const uint64_t longerTileSide = std::max(layout_.tileWidth, layout_.tileHeight);
+    const uint64_t coverWidth = declaredWidth + longerTileSide;
+    const uint64_t coverHeight = declaredHeight + longerTileSide;
+    const uint64_t tilePixels = uint64_t{layout_.tileWidth} * layout_.tileHeight * layout_.tiles;
+    // libheif 1.15 itself declares the size of a turned grid turned.
+    const bool fits = (layout_.gridWidth <= declaredWidth && layout_.gridHeight <= declaredHeight) ||
+                      (layout_.gridWidth <= declaredHeight && layout_.gridHeight <= declaredWidth);
+    if (!fits)
+        return failDamaged("the grid asks for " + std::to_string(layout_.gridWidth) + " × " +
+                           std::to_string(layout_.gridHeight) + " pixels, the image declares " +
+                           std::to_string(declaredWidth) + " × " + std::to_string(declaredHeight));
+    if (tilePixels > coverWidth * coverHeight)
+        return failDamaged("the grid's " + std::to_string(layout_.tiles) + " tiles of " +
+                           std::to_string(layout_.tileWidth) + " × " + std::to_string(layout_.tileHeight) +
+                           " pixels are far more than its " + std::to_string(declaredWidth) + " × " +
+                           std::to_string(declaredHeight));
+    return true;
+}
+
+// libheif's own words name its internals ("Non-existing item ID referenced:
+// 'pitm'"); the user is told what the file is instead.
+bool HeifReader::failLibrary(const heif_error& error)
+{
+    const std::string variant = layout_.unsupportedVariant();
+    if (!variant.empty())
+        return refuseVariant(variant);
+    switch (error.code) {
+    case heif_error_Memory_allocation_error:
+        return error.subcode == heif_suberror_Security_limit_exceeded
+                   ? failDamaged("the picture is larger than its header declares")
+                   : failOutOfMemory("libheif could not allocate its working memory");
+    case heif_error_Unsupported_feature:
+    case heif_error_Unsupported_filetype:
+        return refuseVariant(error.subcode == heif_suberror_Unsupported_codec
+                                 ? "HEIF coded with a codec libheif cannot decode here"
+                                 : "HEIF with a feature libheif cannot decode here");
+    case heif_error_Decoder_plugin_error:
+        return failDamaged("the coded picture cannot be decoded");
+    default:
+        return failDamaged(error.subcode == heif_suberror_End_of_data ? "data ends early"
+                                                                       : "the container is damaged");
+    }
 }
 
 bool HeifReader::readColourProfile()
@@ -187,7 +242,7 @@ bool HeifReader::readPixels()
                           options.get());
     const std::unique_ptr<heif_image, ImageRelease> decoded(decodedImage);
     if (error.code != heif_error_Ok)
-        return failDamaged(messageOf(error));
+        return failLibrary(error);
     int stride = 0;
     const uint8_t* pixels = heif().heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
     if (pixels == nullptr || heif().heif_image_get_width(decoded.get(), heif_channel_interleaved) != static_cast<int>(width_) ||
@@ -221,4 +276,5 @@ void HeifReader::releaseFormat()
     handle_ = nullptr;
     context_ = nullptr;
     stream_ = HeifStream{};
+    layout_ = HeifLayout{};
 }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint64_t kSmallestFile = 1048576;
 constexpr size_t kSignatureOffset = 2048;
 constexpr char kSignature[] = {'P', 'C', 'D', '_', 'I', 'P', 'I'};
 
@@ -22,6 +21,12 @@ constexpr Resolution kResolutions[] = {
     {384, 256, 0xB800},  // Base/4, sector 23
     {768, 512, 0x30000}, // Base, sector 96
 };
+
+// Every image pack holds the Base image, the last uncompressed one: a file
+// that ends before it is no image pack (or a damaged one), whatever its
+// resolution asked for. Packs of 788 KB with nothing after it exist.
+constexpr uint64_t kBaseImageEnd =
+    kResolutions[2].dataOffset + uint64_t{768} * 512 * 3 / 2;
 
 // Chroma samples are stored with these offsets from zero.
 constexpr int kChroma1Zero = 156;
@@ -44,7 +49,7 @@ void convertSample(int luma, int c1, int c2, uint8_t* pixel)
 
 bool PcdReader::recognises(std::span<const uint8_t> head, uint64_t fileSize) const
 {
-    return fileSize >= kSmallestFile && head.size() >= kSignatureOffset + sizeof kSignature &&
+    return fileSize >= kBaseImageEnd && head.size() >= kSignatureOffset + sizeof kSignature &&
            std::memcmp(head.data() + kSignatureOffset, kSignature, sizeof kSignature) == 0;
 }
 

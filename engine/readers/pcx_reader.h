@@ -1,17 +1,21 @@
-// Run-length encoded PCX files of depth 8 (one 8-bit plane, or eight 1-bit
-// planes taken as palette indices) with the 256-colour palette in the last
-// 768 bytes, and of depth 24 (three 8-bit planes: red, green, blue). Open
-// refuses other depths and images one pixel wide or high; decode fails when
-// the compressed data ends before the last scan line is complete.
+// Run-length encoded PCX files whose planes of 1, 2, 4 or 8 bits index a
+// palette: depths 1 to 4 (1-bit black and white; 2 and 4 bits in one plane,
+// or EGA's 16 colours as four planes of one bit) with the 16-colour palette
+// of the header (the EGA colours when it has none), and depth 8 (one 8-bit
+// plane, or eight 1-bit planes) with the 256-colour palette in the last 768
+// bytes; and depth 24 (three 8-bit planes: red, green, blue). Open refuses
+// other layouts by name; decode fails when the compressed data ends before
+// the last scan line is complete.
 #pragma once
 
 #include "input/image_reader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <optional>
 
-// Fills the target with 8 bits and a 256-entry palette, or 24 bits.
+// Fills the target with 8 bits and a palette (2 to 256 entries), or 24 bits.
 class PcxReader final : public ImageReader {
 public:
     PcxReader() { reportsLastRowOnFailure_ = false; }
@@ -32,8 +36,11 @@ private:
     bool readHeader() override;
     bool readPixels() override;
     bool readPalette();
+    void readHeaderPalette(const uint8_t* header);
 
+    uint32_t bits_ = 0;
     uint32_t depth_ = 0;
     uint32_t planes_ = 0;
     uint32_t bytesPerLine_ = 0;
+    std::array<std::array<uint8_t, 3>, 16> headerColours_{};
 };

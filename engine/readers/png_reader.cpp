@@ -1,6 +1,6 @@
 #include "readers/png_reader.h"
 
-#include "input/exif_orientation.h"
+#include "readers/png_chunks.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -33,7 +33,24 @@ void release(png_structp, png_voidp block)
 // The chunks the reader uses besides those libpng needs for the pixels
 // (IHDR, PLTE, tRNS, IDAT, IEND). Others are skipped unread: their texts
 // are never decompressed and their lengths never allocated.
-constexpr png_byte kChunksUsed[] = "gAMA\0sRGB\0iCCP\0eXIf";
+// The chunk scan reads eXIf, cICP, acTL and the raw Exif profile texts.
+constexpr png_byte kChunksUsed[] = "gAMA\0sRGB\0iCCP";
+
+// The file gamma a cICP transfer characteristic means; those of sRGB,
+// BT.709 and their kin, and those not named, leave the samples alone.
+double fileGammaOfTransfer(uint8_t transfer)
+{
+    switch (transfer) {
+    case 4: // gamma 2.2
+        return 1 / 2.2;
+    case 5: // gamma 2.8
+        return 1 / 2.8;
+    case 8: // linear
+        return 1.0;
+    default:
+        return kDefaultFileGamma;
+    }
+}
 
 // libpng warns and goes on without a chunk it cannot use; of those, only a
 // lost colour profile changes the output.
@@ -67,6 +84,7 @@ bool PngReader::recognises(std::span<const uint8_t> head, uint64_t) const
 bool PngReader::readHeader()
 {
     notes_ = {};
+    chunks_ = scanPngChunks(file_.get());
     png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &notes_, discardErrorAndJump,
                                     keepProfileWarning, nullptr, cappedAllocate, release);
     if (png_ != nullptr)
@@ -82,6 +100,11 @@ bool PngReader::readInfo()
     if (setjmp(png_jmpbuf(png_)))
         return false;
     png_set_read_fn(png_, file_.get(), readPngData);
+    // A tRNS chunk before PLTE is an error to libpng unless its benign
+    // errors are warnings; it then drops the chunk, as other decoders built
+    // on it do.
+    if (chunks_.transparencyBeforePalette)
+        png_set_benign_errors(png_, 1);
     png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_AS_DEFAULT, kChunksUsed,
                                 sizeof kChunksUsed / 5);
@@ -140,6 +163,7 @@ bool PngReader::readInfo()
     }
     facts_.alpha = kind_ == Kind::rgba;
     facts_.gray = gray;
+    facts_.bilevel = gray && bitDepth_ == 1 && !alphaChannel;
     facts_.variant = std::to_string(bitDepth_) + "-bit " + kind +
                      (interlaceType_ != PNG_INTERLACE_NONE ? ", interlaced" : "");
 
@@ -152,10 +176,13 @@ bool PngReader::readInfo()
         facts_.iccProfile.assign(profile, profile + profileLength);
     else if (!notes_.profileWarning.empty())
         noteWarning("colour profile dropped: " + notes_.profileWarning);
-    png_bytep exif = nullptr;
-    png_uint_32 exifLength = 0;
-    if (png_get_eXIf_1(png_, info_, &exifLength, &exif) != 0 && exif != nullptr)
-        facts_.orientation = exifOrientation({exif, exifLength});
+    facts_.orientation = chunks_.orientation;
+    if (chunks_.transparencyBeforePalette)
+        noteWarning("transparency chunk before the palette ignored");
+    if (chunks_.frames > 1) {
+        facts_.pages = static_cast<int32_t>(std::min<uint32_t>(chunks_.frames, INT32_MAX));
+        facts_.variant += ", animated";
+    }
     return true;
 }
 
@@ -197,11 +224,7 @@ bool PngReader::readRows()
         }
     }
 
-    int intent = 0;
-    double fileGamma = kDefaultFileGamma;
-    if (png_get_sRGB(png_, info_, &intent) == 0)
-        png_get_gAMA(png_, info_, &fileGamma);
-    png_set_gamma(png_, kScreenGamma, fileGamma);
+    png_set_gamma(png_, kScreenGamma, fileGamma());
     png_set_swap_alpha(png_);
     const int passes = png_set_interlace_handling(png_);
     png_read_update_info(png_, info_);
@@ -217,7 +240,25 @@ bool PngReader::readRows()
         }
     }
     png_read_end(png_, info_);
+    if (chunks_.frames > 1)
+        noteWarning("first of " + std::to_string(chunks_.frames) + " frames");
     return true;
+}
+
+// The colour descriptions in the order of PNG's third edition: cICP, then
+// an ICC profile (carried over to the output, which describes the samples
+// as they are), then sRGB, then gAMA. libpng leaves the samples alone when
+// the file gamma comes within its threshold of 1 / 2.2.
+double PngReader::fileGamma() const
+{
+    if (chunks_.cicp)
+        return fileGammaOfTransfer(chunks_.cicp->transfer);
+    int intent = 0;
+    if (!facts_.iccProfile.empty() || png_get_sRGB(png_, info_, &intent) != 0)
+        return kDefaultFileGamma;
+    double gamma = kDefaultFileGamma;
+    png_get_gAMA(png_, info_, &gamma);
+    return gamma;
 }
 
 void PngReader::releaseFormat()
@@ -232,4 +273,5 @@ void PngReader::releaseFormat()
     kind_ = Kind::gray;
     bitsPerPixel_ = 0;
     paletteSize_ = 0;
+    chunks_ = PngChunks{};
 }

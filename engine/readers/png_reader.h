@@ -3,14 +3,19 @@
 // palette files 8-bit indices with the PLTE colours, RGB 24 bits. Alpha,
 // and a tRNS colour key or transparent palette entries, give 32-bit ARGB
 // (alpha first; gray widened to three equal samples) with the alpha marked
-// meaningful. Interlaced files are supported; gamma is corrected for a 2.2
-// screen from the sRGB or gAMA chunk, except in palette colours. The iCCP
-// profile and the eXIf orientation are reported. Decode fails on a libpng
-// error (bad CRC, truncated data) unless asked to salvage the rows read
-// before it. libpng's messages are dropped, but a dropped profile is warned of.
+// meaningful. Interlaced files are supported. Gamma is corrected for a 2.2
+// screen, except in palette colours, from the first of cICP, iCCP, sRGB and
+// gAMA that the file has (only gAMA, and cICP's gamma and linear transfers,
+// change samples). The iCCP profile is reported, and the Exif orientation
+// of an eXIf chunk anywhere or of a raw Exif profile text. An animated PNG
+// gives its default image with a "first of N frames" warning; a tRNS chunk
+// before PLTE is dropped with a warning. Decode fails on a libpng error
+// (bad CRC, truncated data) unless asked to salvage the rows read before
+// it. libpng's messages are dropped, but a dropped profile is warned of.
 #pragma once
 
 #include "input/image_reader.h"
+#include "readers/png_chunks.h"
 
 #include <cstdint>
 #include <png.h>
@@ -52,6 +57,8 @@ private:
     bool readPixels() override;
     bool readRows();
     void releaseFormat() override;
+    // The gamma the samples are stored with, for libpng to correct.
+    double fileGamma() const;
 
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
@@ -63,4 +70,5 @@ private:
     int32_t paletteSize_ = 0;
     int64_t rowsRead_ = 0;
     PngLibraryNotes notes_;
+    PngChunks chunks_;
 };

@@ -1,6 +1,6 @@
 #include "readers/webp_reader.h"
 
-#include "pixel_convert.h"
+#include "input/exif_orientation.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -25,9 +25,6 @@ constexpr uint64_t kLargestFile = uint64_t{1} << 32;
 struct IncrementalDecoderRelease {
     void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
 };
-struct AnimationDecoderRelease {
-    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
-};
 
 } // namespace
 
@@ -50,6 +47,7 @@ bool WebpReader::readHeader()
     demux_ = WebPDemuxPartial(&whole, &state);
     if (demux_ == nullptr || state < WEBP_DEMUX_PARSED_HEADER)
         return failDamaged("the header cannot be read");
+    complete_ = state == WEBP_DEMUX_DONE;
     width_ = WebPDemuxGetI(demux_, WEBP_FF_CANVAS_WIDTH);
     height_ = WebPDemuxGetI(demux_, WEBP_FF_CANVAS_HEIGHT);
     const uint32_t flags = WebPDemuxGetI(demux_, WEBP_FF_FORMAT_FLAGS);
@@ -59,6 +57,13 @@ bool WebpReader::readHeader()
     facts_.pages = static_cast<int32_t>(std::min<uint32_t>(frames_, INT32_MAX));
 
     if (animated_) {
+        uint64_t largestFramePixels = 0;
+        WebPIterator frame{};
+        for (uint32_t index = 1; index <= frames_ && WebPDemuxGetFrame(demux_, static_cast<int>(index), &frame) != 0; ++index)
+            largestFramePixels = std::max(largestFramePixels, uint64_t(frame.width) * uint64_t(frame.height));
+        WebPDemuxReleaseIterator(&frame);
+        if (!canvasFitsFrames(largestFramePixels))
+            return false;
         // The canvas around and under the first frame may be transparent.
         facts_.alpha = true;
         facts_.variant = "animated";
@@ -72,10 +77,26 @@ bool WebpReader::readHeader()
             facts_.variant += " with alpha";
     }
 
-    WebPChunkIterator profile{};
-    if ((flags & ICCP_FLAG) != 0 && WebPDemuxGetChunk(demux_, "ICCP", 1, &profile) != 0)
-        facts_.iccProfile.assign(profile.chunk.bytes, profile.chunk.bytes + profile.chunk.size);
-    WebPDemuxReleaseChunkIterator(&profile);
+    WebPChunkIterator chunk{};
+    if ((flags & ICCP_FLAG) != 0 && WebPDemuxGetChunk(demux_, "ICCP", 1, &chunk) != 0)
+        facts_.iccProfile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+    WebPDemuxReleaseChunkIterator(&chunk);
+    if ((flags & EXIF_FLAG) != 0 && WebPDemuxGetChunk(demux_, "EXIF", 1, &chunk) != 0)
+        facts_.orientation = exifOrientationOfBlock({chunk.chunk.bytes, chunk.chunk.size});
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return true;
+}
+
+bool WebpReader::failDecoding(VP8StatusCode status, bool rowsKept)
+{
+    if (status == VP8_STATUS_OUT_OF_MEMORY)
+        return failOutOfMemory("libwebp could not allocate its working memory");
+    const char* what = status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_NOT_ENOUGH_DATA
+                           ? "data ends early"
+                           : "corrupt data";
+    if (!salvage_ || !rowsKept)
+        return failDamaged(what);
+    noteDamage(what);
     return true;
 }
 
@@ -114,34 +135,67 @@ bool WebpReader::readStill()
             rowDone(rowsReported);
     }
     WebPFreeDecBuffer(&config.output);
-    if (status == VP8_STATUS_OK)
-        return true;
-    const char* what = status == VP8_STATUS_SUSPENDED ? "data ends early" : "corrupt data";
-    if (!salvage_)
-        return failDamaged(what);
-    noteDamage(what);
-    return true;
+    return status == VP8_STATUS_OK || failDecoding(status, true);
 }
 
+// The first frame of an animation lies on a transparent canvas, whatever
+// its blending and disposal: it is decoded straight into its place in the
+// target, so no canvas beyond the target is ever held (libwebp's animation
+// decoder keeps two more, a gigabyte each for a 16384-pixel square canvas
+// around a one-pixel frame).
 bool WebpReader::readFirstFrame()
 {
-    WebPAnimDecoderOptions options;
-    if (WebPAnimDecoderOptionsInit(&options) == 0)
-        return false;
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 0;
-    const WebPData whole{data_.data(), data_.size()};
-    const std::unique_ptr<WebPAnimDecoder, AnimationDecoderRelease> decoder(
-        WebPAnimDecoderNew(&whole, &options));
-    uint8_t* canvas = nullptr;
-    int timestamp = 0;
-    if (!decoder || WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) == 0)
-        return failDamaged("the first frame cannot be decoded");
+    WebPIterator frame{};
+    if (WebPDemuxGetFrame(demux_, 1, &frame) == 0)
+        return failDamaged("the first frame cannot be found");
+    const WebPData coded = frame.fragment;
+    const int left = frame.x_offset;
+    const int top = frame.y_offset;
+    const int frameWidth = frame.width;
+    const int frameHeight = frame.height;
+    WebPDemuxReleaseIterator(&frame);
     PixelImage& target = *target_;
-    for (int32_t y = 0; y < target.height(); ++y) {
-        rgbaToArgb(canvas + static_cast<size_t>(y) * width_ * 4, target.row(y), target.width());
+    if (left < 0 || top < 0 || frameWidth < 1 || frameHeight < 1 ||
+        int64_t{left} + frameWidth > target.width() || int64_t{top} + frameHeight > target.height())
+        return failDamaged("the first frame lies outside the canvas");
+
+    WebPDecoderConfig config;
+    if (WebPInitDecoderConfig(&config) == 0)
+        return false;
+    VP8StatusCode status = WebPGetFeatures(coded.bytes, coded.size, &config.input);
+    if (status != VP8_STATUS_OK)
+        return failDecoding(status, false);
+    if (config.input.width != frameWidth || config.input.height != frameHeight)
+        return failDamaged("the first frame's size does not match its header");
+    // The canvas around the frame is transparent; a reused target's rows are
+    // cleared, each just before it is reported, so that the writer can take
+    // and give back the rows above the frame while the rest waits.
+    const auto clearAndReport = [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            std::memset(target.row(y), 0, target.rowBytes());
+            rowDone(y);
+        }
+    };
+    clearAndReport(0, top);
+    for (int32_t y = top; y < top + frameHeight; ++y)
+        std::memset(target.row(y), 0, target.rowBytes());
+    config.output.colorspace = MODE_ARGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = target.row(top) + size_t{4} * static_cast<size_t>(left);
+    config.output.u.RGBA.stride = static_cast<int>(target.rowBytes());
+    config.output.u.RGBA.size = target.rowBytes() * static_cast<size_t>(frameHeight - 1) +
+                                size_t{4} * static_cast<size_t>(frameWidth);
+    status = WebPDecode(coded.bytes, coded.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    // Decoded whole or not at all: nothing is left to salvage.
+    if (status != VP8_STATUS_OK)
+        return failDecoding(status, false);
+    for (int32_t y = top; y < top + frameHeight; ++y)
         rowDone(y);
-    }
+    clearAndReport(top + frameHeight, target.height());
+    // The frames after the first are lost, and maybe the picture's end.
+    if (!complete_ && !failDecoding(VP8_STATUS_NOT_ENOUGH_DATA, true))
+        return false;
     if (frames_ > 1)
         noteWarning("first of " + std::to_string(frames_) + " frames");
     return true;
@@ -154,4 +208,5 @@ void WebpReader::releaseFormat()
     data_ = {};
     frames_ = 1;
     animated_ = false;
+    complete_ = false;
 }

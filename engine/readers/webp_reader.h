@@ -1,8 +1,9 @@
 // WebP through libwebp: lossy, lossless and either with alpha. A still
 // picture is decoded incrementally straight into a 24-bit RGB target, or a
 // 32-bit ARGB one when it has alpha, rows reported as they are done. An
-// animation has its first frame composed on its canvas (32-bit ARGB, with a
-// warning naming the number of frames). An ICCP chunk is carried over.
+// animation has its first frame decoded into its place on a transparent
+// canvas (32-bit ARGB, with a warning naming the number of frames). An ICCP
+// chunk is carried over, and the orientation of an EXIF chunk reported.
 // The whole file is read into memory at open: libwebp decodes from memory,
 // and the frame count and ICCP chunk need the chunk list. Open fails when
 // the RIFF header or the picture's header cannot be read; decode fails on
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <vector>
+#include <webp/decode.h>
 
 struct WebPDemuxer;
 
@@ -31,9 +33,14 @@ private:
     void releaseFormat() override;
     bool readStill();
     bool readFirstFrame();
+    // Out of memory is said so; damage fails, unless salvage is asked for
+    // and the rows decoded are kept, when it is noted.
+    bool failDecoding(VP8StatusCode status, bool rowsKept);
 
     std::vector<uint8_t> data_;
     WebPDemuxer* demux_ = nullptr;
     uint32_t frames_ = 1;
     bool animated_ = false;
+    // The demuxer found the whole file.
+    bool complete_ = false;
 };

@@ -396,11 +396,10 @@ TEST_F(ConvertToolTest, WhatTheEngineReportsIsSaidWithTheFileName)
     writeFileBytes(at("deep.jpeg"), twelveBit);
     // Wider than a JPEG may be.
     writeFileBytes(at("wide.png"), makeRawPng(70000, 2, 8, 0, std::vector<uint8_t>(2 * 70001, 0)));
-    // A GIF without any colour table: nothing to salvage.
-    writeFileBytes(at("colourless.gif"),
-                   {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0, 0, 0,       // screen, no table
-                    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, // 1 x 1 image
-                    0x3B});
+    // A PNG whose header fails its check: nothing to salvage.
+    std::vector<uint8_t> badHeader = makePng(makeGradientPicture(4, 4));
+    badHeader[findPngChunk(badHeader, "IHDR") + 8 + 13] ^= 0xFF; // the CRC's first byte
+    writeFileBytes(at("bad-header.png"), badHeader);
     struct Case {
         std::vector<std::string> arguments;
         int exitStatus;
@@ -420,8 +419,8 @@ TEST_F(ConvertToolTest, WhatTheEngineReportsIsSaidWithTheFileName)
          "(shrink it with --width/--height)\n"},
         {{"--width", "1000", "wide.png"}, 0, "(70000×2 → 1000×1)", nullptr},
         // --salvage was given: no hint at it.
-        {{"--salvage", "colourless.gif"}, 1, nullptr,
-         "velmora-convert: colourless.gif: damaged: no colour table\n"},
+        {{"--salvage", "bad-header.png"}, 1, nullptr,
+         "velmora-convert: bad-header.png: damaged: the header cannot be read\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

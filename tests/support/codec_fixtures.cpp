@@ -52,18 +52,21 @@ void addHeifPlane(heif_image* image, heif_channel plane, const TestPicture& pict
 
 // ---- WebP ----
 
-std::vector<uint8_t> withIccChunk(std::vector<uint8_t> webp, const std::vector<uint8_t>& profile)
+// The ICCP and EXIF chunks of `options`, added by libwebp's mux library.
+std::vector<uint8_t> withMetadataChunks(std::vector<uint8_t> webp, const WebpFixtureOptions& options)
 {
-    if (profile.empty())
+    if (options.iccProfile.empty() && options.exif.empty())
         return webp;
     WebPMux* mux = WebPMuxNew();
     const WebPData image{webp.data(), webp.size()};
-    const WebPData icc{profile.data(), profile.size()};
+    const WebPData icc{options.iccProfile.data(), options.iccProfile.size()};
+    const WebPData exif{options.exif.data(), options.exif.size()};
     WebPData assembled{};
     const bool ok = WebPMuxSetImage(mux, &image, 1) == WEBP_MUX_OK &&
-                    WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
+                    (icc.size == 0 || WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK) &&
+                    (exif.size == 0 || WebPMuxSetChunk(mux, "EXIF", &exif, 1) == WEBP_MUX_OK) &&
                     WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
-    EXPECT_TRUE(ok) << "the ICCP chunk could not be added";
+    EXPECT_TRUE(ok) << "the metadata chunks could not be added";
     std::vector<uint8_t> bytes(assembled.bytes, assembled.bytes + assembled.size);
     WebPDataClear(&assembled);
     WebPMuxDelete(mux);
@@ -168,7 +171,7 @@ std::vector<uint8_t> makeWebp(const TestPicture& picture, const WebpFixtureOptio
     EXPECT_GT(size, 0u) << "libwebp could not encode the picture";
     std::vector<uint8_t> bytes(output, output + size);
     WebPFree(output);
-    return withIccChunk(std::move(bytes), options.iccProfile);
+    return withMetadataChunks(std::move(bytes), options);
 }
 
 std::vector<uint8_t> makeAnimatedWebp(const std::vector<TestPicture>& frames,
@@ -248,6 +251,67 @@ std::vector<uint8_t> makeGif(const std::vector<GifFrame>& frames, const GifFixtu
     return bytes;
 }
 
+std::vector<uint8_t> makeRawGif(const TestPicture& indices, const std::vector<uint8_t>& palette,
+                                int minimumCodeSize)
+{
+    std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a'};
+    const auto put16 = [&](int value) {
+        bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    put16(indices.width);
+    put16(indices.height);
+    int tableBits = 0;
+    while (palette.size() > (size_t{3} << (tableBits + 1)))
+        ++tableBits;
+    bytes.push_back(static_cast<uint8_t>(palette.empty() ? 0 : 0x80 | tableBits));
+    bytes.insert(bytes.end(), {0, 0});
+    if (!palette.empty()) {
+        bytes.insert(bytes.end(), palette.begin(), palette.end());
+        bytes.resize(bytes.size() + (size_t{3} << (tableBits + 1)) - palette.size());
+    }
+    bytes.push_back(0x2C);
+    put16(0);
+    put16(0);
+    put16(indices.width);
+    put16(indices.height);
+    bytes.push_back(0);
+    bytes.push_back(static_cast<uint8_t>(minimumCodeSize));
+    // Every value a code of its own, with a clear code before the table
+    // would make the codes wider, and at the start.
+    const int clear = 1 << minimumCodeSize;
+    const int width = minimumCodeSize + 1;
+    std::vector<uint8_t> data;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto putCode = [&](int code) {
+        bits |= static_cast<uint32_t>(code) << count;
+        for (count += width; count >= 8; count -= 8, bits >>= 8)
+            data.push_back(static_cast<uint8_t>(bits & 0xFF));
+    };
+    const int codesPerClear = (1 << width) - clear - 3;
+    int sinceClear = codesPerClear;
+    for (const uint8_t index : indices.pixels) {
+        if (sinceClear++ == codesPerClear) {
+            putCode(clear);
+            sinceClear = 1;
+        }
+        putCode(index);
+    }
+    putCode(clear + 1);
+    if (count > 0)
+        data.push_back(static_cast<uint8_t>(bits & 0xFF));
+    for (size_t at = 0; at < data.size(); at += 255) {
+        const size_t length = std::min<size_t>(255, data.size() - at);
+        bytes.push_back(static_cast<uint8_t>(length));
+        bytes.insert(bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                     data.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0x3B);
+    return bytes;
+}
+
 std::vector<uint8_t> makeGifPalette()
 {
     std::vector<uint8_t> palette;
@@ -255,4 +319,120 @@ std::vector<uint8_t> makeGifPalette()
         palette.insert(palette.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                                        static_cast<uint8_t>(64 + i / 2)});
     return palette;
+}
+
+// ---- HEIF laid out by hand ----
+
+namespace {
+
+void appendBe(std::vector<uint8_t>& bytes, uint64_t value, int count)
+{
+    for (int i = count - 1; i >= 0; --i)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+std::vector<uint8_t> box(const char* type, const std::vector<uint8_t>& content)
+{
+    std::vector<uint8_t> bytes;
+    appendBe(bytes, content.size() + 8, 4);
+    bytes.insert(bytes.end(), type, type + 4);
+    bytes.insert(bytes.end(), content.begin(), content.end());
+    return bytes;
+}
+
+std::vector<uint8_t> fullBox(const char* type, int version, uint32_t flags, std::vector<uint8_t> content)
+{
+    std::vector<uint8_t> header{static_cast<uint8_t>(version)};
+    appendBe(header, flags, 3);
+    content.insert(content.begin(), header.begin(), header.end());
+    return box(type, content);
+}
+
+std::vector<uint8_t> joined(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+std::vector<uint8_t> sizeProperty(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> content(4, 0);
+    appendBe(content, width, 4);
+    appendBe(content, height, 4);
+    return box("ispe", content);
+}
+
+} // namespace
+
+std::vector<uint8_t> makeRawHeif(const RawHeifOptions& options)
+{
+    const std::vector<uint8_t> ftyp =
+        box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
+    if (options.compactForm)
+        return joined({ftyp, box("mini", std::vector<uint8_t>(20, 0))});
+    const int tiles = options.gridRows * options.gridColumns;
+    const auto one = [](uint64_t value, int count) {
+        std::vector<uint8_t> bytes;
+        appendBe(bytes, value, count);
+        return bytes;
+    };
+    std::vector<uint8_t> entries = one(1 + tiles, 2);
+    std::vector<uint8_t> associations = one(1 + tiles, 4);
+    std::vector<uint8_t> locations = joined({{0x44, 0x00}, one(1 + tiles, 2)});
+    std::vector<uint8_t> references = one(1, 2);
+    appendBe(references, tiles, 2);
+    for (int item = 1; item <= 1 + tiles; ++item) {
+        const char* type = item == 1 ? options.primaryType : "hvc1";
+        entries = joined({entries, fullBox("infe", 2, item == 1 ? 0 : 1,
+                                           joined({one(item, 2), one(0, 2),
+                                                   std::vector<uint8_t>(type, type + 4), {0}}))});
+        associations = joined({associations, one(item, 2),
+                               item == 1 ? std::vector<uint8_t>{1, 0x81}
+                                         : std::vector<uint8_t>{2, 0x82, 0x83}});
+        // The grid's header in idat; tiles nowhere in particular.
+        locations = joined({locations, one(item, 2), one(item == 1 && tiles > 0 ? 1 : 0, 2),
+                            one(0, 2), one(1, 2), one(0, 4), one(12, 4)});
+        if (item > 1)
+            appendBe(references, item, 2);
+    }
+    // A decoder configuration libheif takes without looking further.
+    const std::vector<uint8_t> hevcConfiguration = {1,    1,    0x60, 0, 0, 0, 0x90, 0, 0, 0, 0, 0,
+                                                    0x5d, 0xf0, 0,    0xfc, 0xfd, 0xf8, 0xf8, 0, 0, 0x0f, 0};
+    const std::vector<uint8_t> properties =
+        box("iprp", joined({box("ipco", joined({sizeProperty(options.width, options.height),
+                                                 sizeProperty(options.tileSide, options.tileSide),
+                                                 box("hvcC", hevcConfiguration)})),
+                            fullBox("ipma", 0, 0, associations)}));
+    std::vector<uint8_t> meta = joined({
+        fullBox("hdlr", 0, 0, joined({std::vector<uint8_t>(4, 0), {'p', 'i', 'c', 't'},
+                                      std::vector<uint8_t>(13, 0)})),
+        fullBox("pitm", 0, 0, one(1, 2)),
+        fullBox("iinf", 0, 0, entries),
+        properties,
+        fullBox("iloc", 1, 0, locations),
+    });
+    if (tiles > 0)
+        meta = joined({meta, fullBox("iref", 0, 0, box("dimg", references)),
+                       box("idat", joined({{0, 1, static_cast<uint8_t>(options.gridRows - 1),
+                                            static_cast<uint8_t>(options.gridColumns - 1)},
+                                           one(options.gridWidth, 4), one(options.gridHeight, 4)}))});
+    std::vector<uint8_t> metaBox = fullBox("meta", 0, 0, meta);
+    if (options.metaSizeZero)
+        std::fill_n(metaBox.begin(), 4, 0);
+    return joined({ftyp, metaBox});
+}
+
+std::vector<uint8_t> withSequenceTrack(const std::vector<uint8_t>& heif, uint32_t frames)
+{
+    std::vector<uint8_t> sampleSizes(4, 0); // one size for all: 0, each its own
+    for (int i = 3; i >= 0; --i)
+        sampleSizes.push_back(static_cast<uint8_t>(frames >> (8 * i)));
+    const std::vector<uint8_t> movie =
+        box("moov", box("trak", box("mdia", box("minf", box("stbl", fullBox("stsz", 0, 0, sampleSizes))))));
+    // At the end, where it moves no item's data.
+    std::vector<uint8_t> bytes = heif;
+    bytes.insert(bytes.end(), movie.begin(), movie.end());
+    return bytes;
 }

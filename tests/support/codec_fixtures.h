@@ -23,12 +23,35 @@ struct HeifFixtureOptions {
 // `picture` has 1 channel (a monochrome file), 3 (RGB) or 4 (RGBA).
 std::vector<uint8_t> makeHeif(const TestPicture& picture, const HeifFixtureOptions& options = {});
 
+// A HEIF file laid out byte by byte, for layouts libheif 1.15 will not
+// write: its meta box (item types, sizes, references and locations) with
+// no coded data behind the items.
+struct RawHeifOptions {
+    const char* primaryType = "hvc1"; // the primary item's type
+    uint32_t width = 64;              // the primary item's declared size (ispe)
+    uint32_t height = 64;
+    // A grid primary item: rows x columns of square hvc1 tiles, and the
+    // canvas its header asks for.
+    int gridRows = 0;
+    int gridColumns = 0;
+    uint32_t tileSide = 0;
+    uint32_t gridWidth = 0;
+    uint32_t gridHeight = 0;
+    bool compactForm = false; // a 'mini' box instead of the meta box
+    bool metaSizeZero = false;
+};
+std::vector<uint8_t> makeRawHeif(const RawHeifOptions& options);
+// `heif` with a movie box at its end, whose track has `frames`
+// samples: an image sequence with `heif`'s items as its still image.
+std::vector<uint8_t> withSequenceTrack(const std::vector<uint8_t>& heif, uint32_t frames);
+
 // ---- WebP --------------------------------------------------------------
 
 struct WebpFixtureOptions {
     bool lossless = false;
     int quality = 90;
     std::vector<uint8_t> iccProfile{}; // an ICCP chunk
+    std::vector<uint8_t> exif{};       // an EXIF chunk, written as given
 };
 // `picture` has 3 channels (RGB) or 4 (RGBA).
 std::vector<uint8_t> makeWebp(const TestPicture& picture, const WebpFixtureOptions& options = {});
@@ -54,5 +77,10 @@ struct GifFixtureOptions {
     std::vector<uint8_t> palette{};
 };
 std::vector<uint8_t> makeGif(const std::vector<GifFrame>& frames, const GifFixtureOptions& options);
+// One frame laid out byte by byte, for what giflib will not write: an LZW
+// minimum code size above 8 (up to 12), or no colour table at all (an empty
+// `palette`). Every index is a code of its own.
+std::vector<uint8_t> makeRawGif(const TestPicture& indices, const std::vector<uint8_t>& palette,
+                                int minimumCodeSize);
 // 256 distinct colours in a smooth ramp, as red, green, blue triples.
 std::vector<uint8_t> makeGifPalette();

@@ -657,3 +657,72 @@ void setTiffTag(std::vector<uint8_t>& tiff, uint16_t tag, uint32_t value)
     }
     FAIL() << "no tag " << tag;
 }
+
+std::vector<uint8_t> makeLowDepthPcx(const TestPicture& indices, uint8_t bits, uint8_t planes,
+                                 const std::vector<uint8_t>& colours)
+{
+    const auto bytesPerLine = static_cast<uint16_t>((indices.width * bits + 15) / 16 * 2);
+    std::vector<uint8_t> bytes = makePcxHeader({0, 0, static_cast<uint16_t>(indices.width - 1),
+                                                static_cast<uint16_t>(indices.height - 1), bits,
+                                                planes, bytesPerLine});
+    std::copy(colours.begin(), colours.end(), bytes.begin() + 16);
+    for (int y = 0; y < indices.height; ++y) {
+        std::vector<uint8_t> line(size_t{planes} * bytesPerLine, 0);
+        for (int x = 0; x < indices.width; ++x)
+            for (int plane = 0; plane < planes; ++plane) {
+                const unsigned value = (indices.pixel(x, y)[0] >> (plane * bits)) & ((1u << bits) - 1);
+                line[plane * bytesPerLine + x * bits / 8] |=
+                    static_cast<uint8_t>(value << (8 - bits - x * bits % 8));
+            }
+        const std::vector<uint8_t> coded = encodePcxLine(line);
+        bytes.insert(bytes.end(), coded.begin(), coded.end());
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> withPngChunk(std::vector<uint8_t> png, const std::vector<uint8_t>& chunk,
+                               const char* before)
+{
+    const size_t at = findPngChunk(png, before);
+    png.insert(png.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
+    return png;
+}
+
+void writeRawTiff(const std::string& path, const RawTiff& raw)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) {
+        ADD_FAILURE() << "libtiff could not start " << path;
+        return;
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, raw.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, raw.height);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, raw.photometric);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, raw.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, raw.samples);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, raw.sampleFormat);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, raw.planar);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    const size_t rowBytes = raw.rows.size() / raw.height;
+    if (raw.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+        const size_t tileRowBytes = 16 * raw.samples * raw.bits / 8;
+        for (uint32_t y = 0; y < raw.height; y += 16)
+            for (uint32_t x = 0; x < raw.width; x += 16) {
+                std::vector<uint8_t> tile(tileRowBytes * 16, 0);
+                for (uint32_t r = 0; r < 16 && y + r < raw.height; ++r) {
+                    const size_t start = x * raw.samples * raw.bits / 8;
+                    const size_t length = std::min(tileRowBytes, rowBytes - start);
+                    std::copy_n(raw.rows.begin() + static_cast<std::ptrdiff_t>((y + r) * rowBytes + start),
+                                length, tile.begin() + static_cast<std::ptrdiff_t>(r * tileRowBytes));
+                }
+                TIFFWriteTile(tiff, tile.data(), x, y, 0, 0);
+            }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
+        for (uint32_t y = 0; y < raw.height; ++y)
+            TIFFWriteScanline(tiff, const_cast<uint8_t*>(raw.rows.data() + y * rowBytes), y, 0);
+    }
+    TIFFClose(tiff);
+}

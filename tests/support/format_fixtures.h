@@ -75,6 +75,11 @@ std::vector<uint8_t> makePcxPalette();
 std::vector<uint8_t> makePcx(const TestPicture& picture,
                              const std::vector<uint8_t>& palette = makePcxPalette());
 
+// Planes of `bits` bits a pixel (1, 2 or 4) holding `indices`, the first
+// plane the lowest bits, with `colours` (up to 16 triples) in the header.
+std::vector<uint8_t> makeLowDepthPcx(const TestPicture& indices, uint8_t bits, uint8_t planes,
+                                     const std::vector<uint8_t>& colours);
+
 // ---- Photo CD ----------------------------------------------------------
 
 // Samples of one uncompressed resolution (0 Base/16, 1 Base/4, 2 Base):
@@ -122,6 +127,9 @@ std::vector<uint8_t> makeRawPng(uint32_t width, uint32_t height, int bitDepth, i
                                 const std::vector<std::vector<uint8_t>>& chunksBeforeData = {});
 // Offset of the first chunk of `type` (its length field), or 0 when none.
 size_t findPngChunk(const std::vector<uint8_t>& png, const char* type);
+// `png` with `chunk` inserted before the first chunk of type `before`.
+std::vector<uint8_t> withPngChunk(std::vector<uint8_t> png, const std::vector<uint8_t>& chunk,
+                                  const char* before);
 
 // ---- TIFF --------------------------------------------------------------
 
@@ -141,6 +149,21 @@ struct TiffFixtureOptions {
 // indices, or bilevel where 128 and above is white).
 void writeTiff(const std::string& path, const std::vector<TestPicture>& pages,
                const TiffFixtureOptions& options = {});
+// A one-page TIFF written with libtiff from packed rows: `samples` samples
+// of `bits` bits a pixel; tiles of 16 x 16 when `tiled`.
+struct RawTiff {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t photometric = 1; // libtiff's PHOTOMETRIC_*: min-is-black
+    uint16_t bits = 8;
+    uint16_t samples = 1;
+    uint16_t sampleFormat = 1; // SAMPLEFORMAT_*: unsigned
+    uint16_t planar = 1;       // PLANARCONFIG_*: contiguous
+    bool tiled = false;
+    std::vector<uint8_t> rows{}; // whole rows, each padded to a byte
+};
+void writeRawTiff(const std::string& path, const RawTiff& raw);
+
 // Rewrites a SHORT or LONG tag of the first page of a little-endian TIFF,
 // for values libtiff would not write (unknown schemes, sizes that do not
 // match the data).

@@ -80,6 +80,7 @@ enum class FailureCause {
     unsupportedVariant, // recognised, but a layout that is not read; detail names it
     damaged,            // detail says what is wrong
     tooLarge,           // above the pixel limit; detail gives the size
+    outOfMemory,        // the system or a decoding library ran out of memory
     workFolderUnusable, // the temporary folder refused a working file; detail says why
     destinationUnwritable, // detail has the system's reason
     targetUnreachable,  // even quality 1 is larger than the target size

@@ -173,6 +173,8 @@ TEST_F(BmpReaderTest, EveryLayoutReadsAsTheTwentyFourBitFileOfItsPicture)
          colouredBy(twoColour, colours), "1-bit palette"},
         {"1 bit, OS/2", makeBmp(twoColour, {.coreHeader = true, .bitCount = 1, .colours = firstColours(2)}),
          colouredBy(twoColour, colours), "1-bit palette"},
+        {"2 bits", makeBmp(withIndicesBelow(indices, 4), {.bitCount = 2, .colours = firstColours(4)}),
+         colouredBy(withIndicesBelow(indices, 4), colours), "2-bit palette"},
         {"4 bits", makeBmp(indices, {.bitCount = 4, .colours = colours}), picture, "4-bit palette"},
         {"4 bits, top-down", makeBmp(indices, {.topDown = true, .bitCount = 4, .colours = colours}),
          picture, "4-bit palette"},
@@ -371,7 +373,6 @@ TEST_F(BmpReaderTest, FilesItDoesNotDecodeAreRefusedAtOpen)
     const FailureCause variant = FailureCause::unsupportedVariant;
     const FailureCause damaged = FailureCause::damaged;
     const Case cases[] = {
-        {"2 bits", makeBmp(indices, {.bitCount = 2}), variant, "2-bit BMP"},
         {"64 bits", patched([](auto& b) { putLe16(b, 28, 64); }), variant, "64-bit BMP"},
         {"embedded JPEG", makeBmp(picture, {.compression = 4}), variant, "BMP with embedded JPEG"},
         {"embedded PNG", makeBmp(picture, {.compression = 5}), variant, "BMP with embedded PNG"},
@@ -443,8 +444,9 @@ TEST_F(BmpReaderTest, TruncatedPixelDataFailsDecodeAfterAFinalReport)
               makeBmp(indices, {.topDown = topDown, .bitCount = 1, .colours = firstColours(2)}),
               makeBmp(picture, {.topDown = topDown, .bitCount = 16})}) {
             SCOPED_TRACE(testing::Message() << (topDown ? "top-down " : "bottom-up ") << int(file[28]) << " bits");
+            // More than the last row's padding, which writers may leave out.
             std::vector<uint8_t> bytes = file;
-            bytes.resize(bytes.size() - 1);
+            bytes.resize(bytes.size() - 4);
             progressReports().clear();
             ASSERT_EQ(open(bytes, recordProgress), 1);
             EXPECT_EQ(reader_.decode(), 0);
@@ -453,6 +455,47 @@ TEST_F(BmpReaderTest, TruncatedPixelDataFailsDecodeAfterAFinalReport)
             EXPECT_EQ(reader_.decode(), 0) << "decode ends closed";
         }
     }
+}
+
+// Writers that give every file the 24-bit pixel offset, just past the
+// header: the colour table is read whole and the pixels after it, even when
+// the file also lacks the last row's padding; other decoders show these
+// files in their colours, never black.
+TEST_F(BmpReaderTest, AnOffsetIntoTheColourTableAndAMissingLastPaddingAreRead)
+{
+    const TestPicture indices = paletteIndices(); // 9 wide: 3 bytes of padding a row
+    const std::vector<uint8_t> colours = sixteenColours();
+    std::vector<uint8_t> bytes = makeBmp(indices, {.bitCount = 8, .colours = colours});
+    putLe32(bytes, kBmpPixelOffsetField, 14 + 40);
+    bytes.resize(bytes.size() - 1);
+    ASSERT_EQ(open(bytes), 1);
+    ASSERT_EQ(reader_.decode(), 1);
+    EXPECT_TRUE(samePicture(pictureOf(image_), colouredBy(indices, colours)));
+    EXPECT_EQ(reader_.facts().warnings,
+              std::vector<std::string>{"the pixel data offset points into the colour table"});
+    EXPECT_FALSE(reader_.facts().damaged);
+}
+
+TEST_F(BmpReaderTest, AVersion5HeadersEmbeddedProfileIsReported)
+{
+    const TestPicture picture = makeGradientPicture(4, 3);
+    const std::vector<uint8_t> profile = makeIccProfile("RGB ");
+    std::vector<uint8_t> bytes = makeBmp(picture, {.headerSize = 124});
+    // The profile after the pixels, its offset counted from the header's start.
+    const uint32_t at = static_cast<uint32_t>(bytes.size());
+    bytes.insert(bytes.end(), profile.begin(), profile.end());
+    putLe32(bytes, 14 + 56, 0x4D424544); // "MBED"
+    putLe32(bytes, 14 + 112, at - 14);
+    putLe32(bytes, 14 + 116, static_cast<uint32_t>(profile.size()));
+    ASSERT_EQ(open(bytes), 1);
+    EXPECT_EQ(reader_.facts().iccProfile, profile);
+    ASSERT_EQ(reader_.decode(), 1);
+    EXPECT_TRUE(samePicture(pictureOf(image_), picture));
+    // One that lies past the end is dropped with a warning.
+    putLe32(bytes, 14 + 116, static_cast<uint32_t>(profile.size() + 1));
+    ASSERT_EQ(open(bytes), 1);
+    EXPECT_TRUE(reader_.facts().iccProfile.empty());
+    EXPECT_EQ(reader_.facts().warnings.size(), 1u);
 }
 
 TEST_F(BmpReaderTest, SizesThePixelImageCannotHoldFailDecodeCleanly)

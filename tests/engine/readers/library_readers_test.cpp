@@ -332,7 +332,7 @@ TEST_F(LibraryReadersTest, TruncatedFilesFailUnlessSalvagedWhereTheLibraryDecode
         {"AVIF", cut(makeHeif(rgb, {.codec = HeifCodec::av1})), false},
         {"WebP lossy", cut(makeWebp(rgb)), true},
         {"WebP lossless", cut(makeWebp(rgb, {.lossless = true})), true},
-        {"animated WebP", cut(makeAnimatedWebp({rgb, makeGradientPicture(64, 48, 4)})), false},
+        {"animated WebP", cut(makeAnimatedWebp({rgb, makeGradientPicture(64, 48, 4)})), true},
         {"GIF", cut(makeGif({{makeIndexPicture(64, 48)}}, {})), true},
     };
     for (const Case& c : cases) {
@@ -351,6 +351,160 @@ TEST_F(LibraryReadersTest, TruncatedFilesFailUnlessSalvagedWhereTheLibraryDecode
         }
         EXPECT_EQ(convertLikeTheWindow(c.bytes), kSourceUnreadable);
     }
+}
+
+TEST_F(LibraryReadersTest, GifLayoutsGiflibRefusesAreReadAsBrowsersShowThem)
+{
+    const TestPicture indices = makeIndexPicture(37, 23);
+    const std::vector<uint8_t> palette = makeGifPalette();
+    TestPicture grayLevels = indices;
+    grayLevels.channels = 3;
+    grayLevels.pixels.clear();
+    for (const uint8_t index : indices.pixels)
+        grayLevels.pixels.insert(grayLevels.pixels.end(), 3, index);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        TestPicture expected;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"minimum code size 8, as giflib reads it", makeRawGif(indices, palette, 8),
+         coloursOf(indices, palette), {}},
+        {"minimum code size 9", makeRawGif(indices, palette, 9), coloursOf(indices, palette), {}},
+        {"minimum code size 11", makeRawGif(indices, palette, 11), coloursOf(indices, palette), {}},
+        {"minimum code size 12", makeRawGif(indices, palette, 12), coloursOf(indices, palette), {}},
+        {"no colour table", makeRawGif(indices, {}, 8), grayLevels,
+         {"no colour table: gray levels shown"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded loaded = load(c.bytes);
+        ASSERT_TRUE(loaded.decoded);
+        EXPECT_TRUE(samePicture(shown(loaded.picture), c.expected));
+        EXPECT_EQ(loaded.facts.warnings, c.warnings);
+        ConversionReport report;
+        const TestPicture written = convert(c.bytes, report);
+        // Gray levels make a one-component JPEG.
+        EXPECT_GE(psnr(written, written.channels == 1 ? indices : c.expected), 35.0);
+    }
+    // Cut inside the wide codes: damaged, and salvage keeps the rows before.
+    std::vector<uint8_t> cut = makeRawGif(indices, palette, 10);
+    cut.resize(cut.size() / 2);
+    ConversionReport report;
+    convert(cut, report);
+    EXPECT_EQ(report.cause, FailureCause::damaged);
+    convert(cut, report, true);
+    EXPECT_EQ(report.result, kConverted);
+    EXPECT_EQ(report.warnings, std::vector<std::string>{"data ends early"});
+}
+
+TEST_F(LibraryReadersTest, WebpExifOrientationIsAppliedWhicheverWayTheBlockStarts)
+{
+    const TestPicture rgb = makeGradientPicture(40, 30, 3);
+    std::vector<uint8_t> app1Style = {'E', 'x', 'i', 'f', 0, 0};
+    const std::vector<uint8_t> tiff = exifWithOrientation(6, true);
+    app1Style.insert(app1Style.end(), tiff.begin(), tiff.end());
+    for (const auto& exif : {exifWithOrientation(6), app1Style}) {
+        const std::vector<uint8_t> webp = makeWebp(rgb, {.lossless = true, .exif = exif});
+        EXPECT_EQ(load(webp).facts.orientation, 6);
+        ConversionReport report;
+        const TestPicture written = convert(webp, report);
+        EXPECT_EQ(report.orientation, 6);
+        EXPECT_EQ(written.width, 30);
+        EXPECT_EQ(written.height, 40);
+    }
+}
+
+// A few bytes must not cost a canvas of gigabytes: an animation whose
+// canvas is far larger than every frame is refused before anything is
+// allocated, by name and not as damage.
+TEST_F(LibraryReadersTest, CanvasesFarLargerThanTheirFramesAreRefusedByName)
+{
+    const TestPicture red{1, 1, 3, {255, 0, 0}};
+    const TestPicture blue{1, 1, 3, {0, 0, 255}};
+    const TestPicture dot{1, 1, 1, {7}};
+    std::vector<uint8_t> webp = makeAnimatedWebp({red, blue}, {.lossless = true});
+    // The VP8X chunk's canvas size, 24-bit fields of the size less one.
+    for (const size_t field : {24u, 27u}) {
+        webp[field] = 0xFF;
+        webp[field + 1] = 0x3F;
+        webp[field + 2] = 0;
+    }
+    const std::vector<uint8_t> gif =
+        makeGif({{dot}, {dot}}, {.screenWidth = 16384, .screenHeight = 16384, .palette = {}});
+    for (const auto& bytes : {webp, gif}) {
+        ConversionReport report;
+        convert(bytes, report);
+        EXPECT_EQ(report.result, kSourceUnreadable);
+        EXPECT_EQ(report.cause, FailureCause::unsupportedVariant);
+        EXPECT_EQ(report.detail, "a 16384 × 16384 canvas whose largest frame has 1 pixel");
+    }
+    // A frame of a 64th of the canvas is an animation like any other.
+    for (const int side : {512, 511}) {
+        const TestPicture frame{side, side, 1, std::vector<uint8_t>(size_t(side) * side, 3)};
+        const std::vector<uint8_t> bytes =
+            makeGif({{frame}, {dot}}, {.screenWidth = 4096, .screenHeight = 4096, .palette = {}});
+        InputFile input;
+        ASSERT_TRUE(input.open(source(bytes).c_str()));
+        PixelImage image;
+        EXPECT_EQ(readerFor(input)->open(input, image, nullptr), side == 512 ? 1 : 0) << side;
+    }
+}
+
+// Layouts libheif 1.15 cannot decode are named, never called damaged in
+// libheif's words; a grid whose header asks for more than the file declares
+// is refused before a tile is decoded.
+TEST_F(LibraryReadersTest, HeifLayoutsLibheifCannotDecodeAreNamed)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        FailureCause cause;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"JPEG-coded", makeRawHeif({.primaryType = "jpeg"}), FailureCause::unsupportedVariant,
+         "HEIF with JPEG-coded images"},
+        {"AVC-coded", makeRawHeif({.primaryType = "avc1"}), FailureCause::unsupportedVariant,
+         "HEIF with AVC-coded images"},
+        {"uncompressed", makeRawHeif({.primaryType = "unci"}), FailureCause::unsupportedVariant,
+         "HEIF with uncompressed images"},
+        {"compact form", makeRawHeif({.compactForm = true}), FailureCause::unsupportedVariant,
+         "HEIF in the compact form (a 'mini' box)"},
+        {"meta box of size 0", makeRawHeif({.metaSizeZero = true}), FailureCause::unsupportedVariant,
+         "HEIF whose meta box runs to the end of the file (size 0)"},
+        {"HEVC item without data", makeRawHeif({}), FailureCause::damaged, "the container is damaged"},
+        {"grid canvas larger than declared",
+         makeRawHeif({.primaryType = "grid", .width = 16384, .height = 1, .gridRows = 2,
+                      .gridColumns = 2, .tileSide = 512, .gridWidth = 16384, .gridHeight = 16384}),
+         FailureCause::damaged, "the grid asks for 16384 × 16384 pixels, the image declares 16384 × 1"},
+        {"grid tiles far beyond the declared size",
+         makeRawHeif({.primaryType = "grid", .width = 1024, .height = 1, .gridRows = 8,
+                      .gridColumns = 2, .tileSide = 512, .gridWidth = 1024, .gridHeight = 1}),
+         FailureCause::damaged,
+         "the grid's 16 tiles of 512 × 512 pixels are far more than its 1024 × 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionReport report;
+        convert(c.bytes, report);
+        EXPECT_EQ(report.result, kSourceUnreadable);
+        EXPECT_EQ(report.cause, c.cause);
+        EXPECT_EQ(report.detail, c.detail);
+    }
+}
+
+TEST_F(LibraryReadersTest, HeifSequencesGiveTheirStillImageAndSayHowManyFramesThereAre)
+{
+    const TestPicture rgb = makeGradientPicture(32, 24, 3);
+    const std::vector<uint8_t> sequence =
+        withSequenceTrack(makeHeif(rgb, {.codec = HeifCodec::av1}), 12);
+    ConversionReport report;
+    EXPECT_GE(psnr(convert(sequence, report), rgb), 30.0);
+    EXPECT_EQ(report.result, kConverted);
+    EXPECT_EQ(report.pages, 12);
+    EXPECT_EQ(report.warnings, std::vector<std::string>{"first of 12 frames"});
 }
 
 } // namespace

@@ -121,11 +121,15 @@ TEST_F(PcdReaderTest, ResolutionSelectsSizeByItsLowEightBits)
     }
 }
 
-TEST_F(PcdReaderTest, OpenNeedsOneMebibyteAndTheImagePackSignature)
+TEST_F(PcdReaderTest, OpenNeedsTheWholeBaseImageAndTheImagePackSignature)
 {
     const std::vector<uint8_t> pack = makePhotoCd(uniformPhotoCdSamples(2, 50, 156, 137));
+    // Packs that end with the Base image: 0x30000 + 768 x 512 x 1.5 bytes.
+    constexpr size_t kBaseImageEnd = 786432;
+    std::vector<uint8_t> endsWithBase = pack;
+    endsWithBase.resize(kBaseImageEnd);
     std::vector<uint8_t> oneByteShort = pack;
-    oneByteShort.resize(pack.size() - 1);
+    oneByteShort.resize(kBaseImageEnd - 1);
     std::vector<uint8_t> longer = pack;
     longer.resize(pack.size() + 4096, 0x55);
     std::vector<uint8_t> signatureOneByteLate(pack.size(), 0);
@@ -136,9 +140,10 @@ TEST_F(PcdReaderTest, OpenNeedsOneMebibyteAndTheImagePackSignature)
         int opened;
     };
     const Case cases[] = {
-        {"exactly 1 MiB", pack, 1},
+        {"1 MiB", pack, 1},
         {"longer than 1 MiB", longer, 1},
-        {"one byte short", oneByteShort, 0},
+        {"ending with the Base image", endsWithBase, 1},
+        {"one byte short of the Base image", oneByteShort, 0},
         {"no signature", makePhotoCd(uniformPhotoCdSamples(2, 50, 156, 137), false), 0},
         {"signature one byte late", signatureOneByteLate, 0},
         {"empty", {}, 0},

@@ -194,6 +194,60 @@ TEST_F(PcxReaderTest, LinesShorterThanThePictureLeaveTheRestBlack)
     }
 }
 
+TEST_F(PcxReaderTest, LowDepthsAndEgaPlanesReadWithTheHeaderPalette)
+{
+    std::vector<uint8_t> sixteen;
+    for (int k = 0; k < 16; ++k)
+        sixteen.insert(sixteen.end(), {static_cast<uint8_t>(k * 16), static_cast<uint8_t>(255 - k),
+                                       static_cast<uint8_t>(k * 7 + 1)});
+    const std::vector<uint8_t> blackWhite = {0, 0, 0, 255, 255, 255};
+    // EGA's colours 0 to 3 and 12, for a file whose header palette is empty.
+    std::vector<uint8_t> ega(48, 0);
+    const std::vector<uint8_t> egaStart = {0, 0, 0, 0, 0, 0xAA, 0, 0xAA, 0, 0, 0xAA, 0xAA};
+    std::copy(egaStart.begin(), egaStart.end(), ega.begin());
+    ega[36] = 0xFF, ega[37] = 0x55, ega[38] = 0x55;
+    const auto ramp = [](int width, int height, int levels) {
+        TestPicture indices{width, height, 1, {}};
+        for (int i = 0; i < width * height; ++i)
+            indices.pixels.push_back(static_cast<uint8_t>((i * 5 + i / width) % levels));
+        return indices;
+    };
+    struct Case {
+        const char* name;
+        TestPicture indices;
+        uint8_t bits;
+        uint8_t planes;
+        std::vector<uint8_t> headerColours;
+        std::vector<uint8_t> shownColours; // what index i shows
+        const char* variant;
+    };
+    const Case cases[] = {
+        {"1 bit: black and white whatever the header", ramp(11, 3, 2), 1, 1, sixteen, blackWhite,
+         "1-bit palette"},
+        {"2 bits", ramp(7, 3, 4), 2, 1, sixteen, sixteen, "2-bit palette"},
+        {"4 bits", ramp(9, 4, 16), 4, 1, sixteen, sixteen, "4-bit palette"},
+        {"EGA: 4 planes of 1 bit", ramp(13, 3, 16), 1, 4, sixteen, sixteen, "4 planes of 1 bit"},
+        {"EGA without a header palette", TestPicture{5, 1, 1, {0, 1, 2, 3, 12}}, 1, 4, {}, ega,
+         "4 planes of 1 bit"},
+        {"one pixel", TestPicture{1, 1, 1, {9}}, 4, 1, sixteen, sixteen, "4-bit palette"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(open(makeLowDepthPcx(c.indices, c.bits, c.planes, c.headerColours)), 1);
+        EXPECT_EQ(reader_.facts().variant, c.variant);
+        ASSERT_EQ(reader_.decode(), 1);
+        TestPicture expected{c.indices.width, c.indices.height, 3, {}};
+        for (const uint8_t index : c.indices.pixels)
+            expected.pixels.insert(expected.pixels.end(), c.shownColours.begin() + index * 3,
+                                   c.shownColours.begin() + index * 3 + 3);
+        EXPECT_TRUE(samePicture(pictureOf(image_), expected));
+    }
+    // A one-pixel 256-colour file.
+    ASSERT_EQ(open(makePcx(TestPicture{1, 1, 1, {200}})), 1);
+    ASSERT_EQ(reader_.decode(), 1);
+    EXPECT_EQ(image_.row(0)[0], 200);
+}
+
 TEST_F(PcxReaderTest, HeadersItDoesNotDecodeAreRefusedAtOpen)
 {
     const std::vector<uint8_t> data(64, 1);
@@ -205,12 +259,9 @@ TEST_F(PcxReaderTest, HeadersItDoesNotDecodeAreRefusedAtOpen)
     wrongMaker[0] = 11;
     const Case cases[] = {
         {"manufacturer 11", wrongMaker},
-        {"one column", handMade({5, 0, 5, 3, 8, 1, 4}, data, true)},
-        {"one row", handMade({0, 7, 3, 7, 8, 1, 4}, data, true)},
-        {"1 bit", handMade({0, 0, 3, 3, 1, 1, 4}, data, false)},
-        {"2 bits", handMade({0, 0, 3, 3, 2, 1, 4}, data, false)},
-        {"16 colours in 4 planes", handMade({0, 0, 3, 3, 1, 4, 4}, data, false)},
         {"32 bits in 4 planes", handMade({0, 0, 3, 3, 8, 4, 4}, data, false)},
+        {"64 colours in 3 planes of 2 bits", handMade({0, 0, 3, 3, 2, 3, 4}, data, false)},
+        {"5 bits in 5 planes", handMade({0, 0, 3, 3, 1, 5, 4}, data, false)},
         {"shorter than the header", std::vector<uint8_t>(127, 10)},
         {"empty", {}},
     };

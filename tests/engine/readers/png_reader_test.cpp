@@ -4,6 +4,7 @@
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -215,6 +216,103 @@ TEST_F(PngReaderTest, FileGammaIsCorrectedForTheScreenButNotInPaletteColours)
         decodeStored(makePng(indices, {.colourType = 3, .gamma = 1.0, .palette = palette})),
         indices));
     EXPECT_EQ(paletteOf(image_), palette);
+}
+
+std::vector<uint8_t> bytesOf(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+TEST_F(PngReaderTest, CicpAnIccProfileOrSrgbTakePrecedenceOverGama)
+{
+    const TestPicture grayLevels{4, 1, 1, {0, 64, 128, 255}};
+    const std::vector<uint8_t> png = makePng(grayLevels, {.colourType = 0, .gamma = 1.0});
+    const auto cicp = [](uint8_t transfer) { return pngChunk("cICP", {1, transfer, 0, 1}); };
+    // sRGB, BT.709 and BT.601 transfers: the samples as stored, whatever gAMA says.
+    for (const uint8_t transfer : {13, 1, 6}) {
+        SCOPED_TRACE(int{transfer});
+        EXPECT_TRUE(samePicture(decodeStored(withPngChunk(png, cicp(transfer), "IDAT")), grayLevels));
+    }
+    EXPECT_TRUE(samePicture(decodeStored(withPngChunk(png, pngChunk("sRGB", {0}), "IDAT")), grayLevels));
+    const std::vector<uint8_t> profiled =
+        makePng(grayLevels, {.colourType = 0, .iccProfile = makeIccProfile("GRAY")});
+    ASSERT_EQ(open(profiled), 1);
+    ASSERT_FALSE(reader_.facts().iccProfile.empty());
+    EXPECT_TRUE(samePicture(decodeStored(withPngChunk(profiled, pngChunk("gAMA", {0, 1, 0x86, 0xA0}), "IDAT")),
+                            grayLevels));
+    // A linear transfer is corrected as gamma 1.0 is: 64 becomes about 136.
+    const TestPicture linear =
+        decodeStored(withPngChunk(makePng(grayLevels, {.colourType = 0}), cicp(8), "IDAT"));
+    EXPECT_NEAR(linear.pixels[1], 136, 2);
+}
+
+TEST_F(PngReaderTest, ExifOrientationIsFoundAfterTheImageDataAndInRawProfileTexts)
+{
+    const TestPicture rgb{3, 2, 3, std::vector<uint8_t>(18, 90)};
+    const std::vector<uint8_t> png = makePng(rgb);
+    const std::vector<uint8_t> tiff = exifWithOrientation(6, true);
+    // ImageMagick's layout: a line break, the name, the length, hex lines.
+    std::string hex;
+    for (size_t i = 0; i < tiff.size(); ++i) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", tiff[i]);
+        hex += digits;
+        if (i % 36 == 35)
+            hex += '\n';
+    }
+    const std::string profile = "\nexif\n      " + std::to_string(tiff.size()) + "\n" + hex + "\n";
+    const auto deflated = [](const std::string& text) {
+        std::vector<uint8_t> out(compressBound(text.size()));
+        uLongf length = out.size();
+        compress(out.data(), &length, reinterpret_cast<const Bytef*>(text.data()), text.size());
+        out.resize(length);
+        return out;
+    };
+    std::vector<uint8_t> zText = bytesOf(std::string("Raw profile type exif") + '\0' + '\0');
+    const std::vector<uint8_t> packed = deflated(profile);
+    zText.insert(zText.end(), packed.begin(), packed.end());
+    std::vector<uint8_t> iText = bytesOf(std::string("Raw profile type exif") + '\0' + '\1' + '\0' + '\0' + '\0');
+    iText.insert(iText.end(), packed.begin(), packed.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"eXIf after IDAT", withPngChunk(png, pngChunk("eXIf", tiff), "IEND"), 6},
+        {"tEXt raw profile", withPngChunk(png, pngChunk("tEXt", bytesOf(std::string("Raw profile type exif") + '\0' + profile)), "IDAT"), 6},
+        {"zTXt raw profile after IDAT", withPngChunk(png, pngChunk("zTXt", zText), "IEND"), 6},
+        {"compressed iTXt raw profile", withPngChunk(png, pngChunk("iTXt", iText), "IDAT"), 6},
+        {"eXIf rules over a raw profile",
+         withPngChunk(withPngChunk(png, pngChunk("zTXt", zText), "IDAT"), pngChunk("eXIf", exifWithOrientation(3)), "IEND"), 3},
+        {"another keyword", withPngChunk(png, pngChunk("tEXt", bytesOf(std::string("Comment") + '\0' + profile)), "IDAT"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(open(c.bytes), 1);
+        EXPECT_EQ(reader_.facts().orientation, c.orientation);
+    }
+}
+
+TEST_F(PngReaderTest, AnimatedFilesAndTransparencyBeforeThePaletteReadWithAWarning)
+{
+    const TestPicture rgb = makeSamplePicture(4, 3, 3, 255);
+    const std::vector<uint8_t> animated =
+        withPngChunk(makePng(rgb), pngChunk("acTL", {0, 0, 0, 3, 0, 0, 0, 0}), "IDAT");
+    EXPECT_TRUE(samePicture(decodeStored(animated), rgb));
+    EXPECT_EQ(reader_.facts().pages, 3);
+    EXPECT_EQ(reader_.facts().warnings, std::vector<std::string>{"first of 3 frames"});
+
+    // libpng refuses a tRNS chunk before PLTE; it is dropped, as libpng's
+    // benign-error mode and the programs built on it do.
+    const std::vector<uint8_t> palette = rampPalette(4);
+    const TestPicture indices{4, 1, 1, {0, 1, 2, 3}};
+    std::vector<uint8_t> png = makePng(indices, {.colourType = 3, .palette = palette});
+    png = withPngChunk(png, pngChunk("tRNS", {0, 128}), "PLTE");
+    EXPECT_TRUE(samePicture(decodeStored(png), indices));
+    EXPECT_EQ(paletteOf(image_), palette);
+    EXPECT_EQ(reader_.facts().warnings,
+              std::vector<std::string>{"transparency chunk before the palette ignored"});
 }
 
 TEST_F(PngReaderTest, TransparencyChunksBecomeAlpha)

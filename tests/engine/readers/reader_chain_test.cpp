@@ -200,6 +200,28 @@ TEST_F(ReaderChainTest, LargeFilesNeedTheImagePackSignature)
     EXPECT_EQ(convert(source(dressedAsPhotoCd(noise))), kConverted);
 }
 
+// libjpeg warns of bytes it skips where a marker should be; when every row
+// still decodes, that is worth a word, not a refusal as damaged.
+TEST_F(ReaderChainTest, ExtraneousBytesBeforeAJpegMarkerAreAWarningNotDamage)
+{
+    const TestPicture picture = makeGradientPicture(48, 32);
+    std::vector<uint8_t> bytes = encodeJpegFixture(picture, {.progressive = true});
+    // Before the second scan, which libjpeg reads while decoding.
+    const uint8_t scanMarker[] = {0xFF, 0xDA};
+    auto scan = std::search(bytes.begin(), bytes.end(), std::begin(scanMarker), std::end(scanMarker));
+    ASSERT_NE(scan, bytes.end());
+    scan = std::search(scan + 2, bytes.end(), std::begin(scanMarker), std::end(scanMarker));
+    ASSERT_NE(scan, bytes.end());
+    bytes.insert(scan, {0x12, 0x34, 0x56});
+    ConversionRequest request;
+    request.sourcePath = source(bytes);
+    request.destinationPath = destination_;
+    const ConversionReport report = convertImage(request);
+    EXPECT_EQ(report.result, kConverted);
+    EXPECT_EQ(report.warnings, std::vector<std::string>{"extraneous bytes before a marker"});
+    std::remove(destination_.c_str());
+}
+
 TEST_F(ReaderChainTest, MalformedFilesOfEveryKindAnswerAResultCode)
 {
     std::vector<uint8_t> hugeBmp = makeBmp(makeGradientPicture(2, 2));

@@ -2,10 +2,14 @@
 #include "format_fixtures.h"
 #include "readers/tiff_reader.h"
 #include "temp_folder.h"
+#include "velmora/convert.h"
 
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -151,6 +155,150 @@ TEST_F(TiffReaderTest, AnUnknownCompressionSchemeIsRefusedByName)
     EXPECT_EQ(reader_.failure(), FailureCause::unsupportedVariant);
     EXPECT_EQ(reader_.failureDetail(), "TIFF compression 40000");
     EXPECT_EQ(image_.width(), 0);
+}
+
+// 12-bit samples packed two to three bytes, the first in the high bits.
+std::vector<uint8_t> pack12(const std::vector<uint16_t>& samples)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < samples.size(); i += 2) {
+        const uint16_t second = i + 1 < samples.size() ? samples[i + 1] : 0;
+        bytes.push_back(static_cast<uint8_t>(samples[i] >> 4));
+        bytes.push_back(static_cast<uint8_t>((samples[i] & 0x0F) << 4 | second >> 8));
+        if (i + 1 < samples.size())
+            bytes.push_back(static_cast<uint8_t>(second & 0xFF));
+    }
+    return bytes;
+}
+
+// Wider samples in the machine's order, as libtiff takes them.
+template <typename Sample>
+std::vector<uint8_t> nativeBytes(const std::vector<Sample>& samples)
+{
+    std::vector<uint8_t> bytes(samples.size() * sizeof(Sample));
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+// CIELab in TIFF is relative to D50; by hand: a neutral L* of 50 (byte
+// 128, L* 50.2) is Y = ((50.2 + 16) / 116)^3 = 0.1862, sRGB 119; white is
+// white; sRGB's red is L* 54.29, a* 80.81, b* 69.89 under D50.
+TEST_F(TiffReaderTest, CieLabIsAdaptedFromItsD50WhiteToSrgb)
+{
+    // 16-bit samples: L* over 0 to 65535, a* and b* in 256ths.
+    const std::vector<uint16_t> wide = {65535, 0, 0, 32896, 0, 0, 0, 0, 0, 35579, 81 * 256, 70 * 256};
+    for (const RawTiff& lab :
+         {RawTiff{4, 1, PHOTOMETRIC_CIELAB, 8, 3, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false,
+                  {255, 0, 0, 128, 0, 0, 0, 0, 0, 138, 81, 70}},
+          RawTiff{4, 1, PHOTOMETRIC_CIELAB, 16, 3, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false,
+                  nativeBytes(wide)}}) {
+        SCOPED_TRACE(testing::Message() << lab.bits << " bits");
+        writeRawTiff(path(), lab);
+        ASSERT_EQ(open(), 1);
+        ASSERT_EQ(reader_.decode(), 1);
+        const TestPicture picture = pictureOf(image_);
+        const int expected[4][3] = {{255, 255, 255}, {119, 119, 119}, {0, 0, 0}, {255, 0, 0}};
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(picture.pixel(x, 0)[c], expected[x][c], 3) << "pixel " << x << ", channel " << c;
+    }
+}
+
+TEST_F(TiffReaderTest, WideAndOddIntegerSamplesAndSixteenBitCmykAreRead)
+{
+    struct Case {
+        const char* name;
+        RawTiff tiff;
+        TestPicture expected;
+        const char* variant;
+    };
+    // 18 wide, so that tiles of 16 leave a partial column.
+    std::vector<uint16_t> gray12;
+    TestPicture grayLevels{18, 3, 1, {}};
+    for (int i = 0; i < 18 * 3; ++i) {
+        gray12.push_back(static_cast<uint16_t>(i * 75));
+        grayLevels.pixels.push_back(static_cast<uint8_t>((i * 75 * 255 + 2047) / 4095));
+    }
+    std::vector<uint32_t> rgb32;
+    TestPicture rgbLevels{18, 3, 3, {}};
+    for (int i = 0; i < 18 * 3 * 3; ++i) {
+        rgb32.push_back(static_cast<uint32_t>(i) * 26000000u);
+        rgbLevels.pixels.push_back(
+            static_cast<uint8_t>((uint64_t{static_cast<uint32_t>(i) * 26000000u} * 255 + 0x7FFFFFFF) / 0xFFFFFFFF));
+    }
+    // Full cyan; half black (light 1 - 32768 / 65535 of 255: 127); cyan and
+    // yellow at full, which leave green.
+    const std::vector<uint16_t> cmyk = {65535, 0, 0, 0, 0, 0, 0, 32768, 65535, 0, 65535, 0};
+    const Case cases[] = {
+        {"12-bit gray", {18, 3, PHOTOMETRIC_MINISBLACK, 12, 1, 1, 1, false, pack12(gray12)}, grayLevels,
+         "12-bit gray"},
+        {"12-bit gray in tiles", {18, 3, PHOTOMETRIC_MINISBLACK, 12, 1, 1, 1, true, pack12(gray12)},
+         grayLevels, "12-bit gray"},
+        {"32-bit RGB", {18, 3, PHOTOMETRIC_RGB, 32, 3, 1, 1, false, nativeBytes(rgb32)}, rgbLevels,
+         "32-bit colour"},
+        {"32-bit RGB in tiles", {18, 3, PHOTOMETRIC_RGB, 32, 3, 1, 1, true, nativeBytes(rgb32)},
+         rgbLevels, "32-bit colour"},
+        {"16-bit CMYK", {3, 1, PHOTOMETRIC_SEPARATED, 16, 4, 1, 1, false, nativeBytes(cmyk)},
+         TestPicture{3, 1, 3, {0, 255, 255, 127, 127, 127, 0, 255, 0}}, "16-bit CMYK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRawTiff(path(), c.tiff);
+        ASSERT_EQ(open(), 1);
+        EXPECT_EQ(reader_.facts().variant, c.variant);
+        ASSERT_EQ(reader_.decode(), 1);
+        EXPECT_TRUE(samePicture(pictureOf(image_), c.expected));
+    }
+}
+
+// What is still not read is named in Velmora's words, never libtiff's
+// ("Sorry, can not handle ...").
+TEST_F(TiffReaderTest, LayoutsStillNotReadAreNamedInOwnWords)
+{
+    struct Case {
+        const char* name;
+        RawTiff tiff;
+        const char* variant;
+    };
+    const Case cases[] = {
+        {"signed", {2, 1, PHOTOMETRIC_MINISBLACK, 16, 1, SAMPLEFORMAT_INT, 1, false, {0, 0, 0, 0}},
+         "16-bit signed gray TIFF"},
+        {"12-bit RGB in separate planes",
+         {2, 1, PHOTOMETRIC_RGB, 12, 3, 1, PLANARCONFIG_SEPARATE, false, std::vector<uint8_t>(9, 0)},
+         "12-bit RGB TIFF in separate planes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRawTiff(path(), c.tiff);
+        EXPECT_EQ(open(), 0);
+        EXPECT_EQ(reader_.failure(), FailureCause::unsupportedVariant);
+        EXPECT_EQ(reader_.failureDetail(), c.variant);
+    }
+}
+
+// A fax page of a few hundred bytes becomes a JPEG many times its size: the
+// conversion says why the original is worth keeping.
+TEST_F(TiffReaderTest, ABilevelScanThatGrowsAsAJpegIsWarnedAbout)
+{
+    TestPicture page{400, 300, 1, std::vector<uint8_t>(400 * 300, 255)};
+    for (int y = 20; y < 280; y += 12)
+        for (int x = 30; x < 370; ++x)
+            page.row(y)[x] = (x / 7) % 3 == 0 ? 255 : 0;
+    const std::string output = temp_.file("page.jpg");
+    const auto warnings = [&](const TiffFixtureOptions& options) {
+        writeTiff(path(), {page}, options);
+        ConversionRequest request;
+        request.sourcePath = path();
+        request.destinationPath = output;
+        const ConversionReport report = convertImage(request);
+        EXPECT_EQ(report.result, kConverted);
+        std::remove(output.c_str());
+        return report.warnings;
+    };
+    const std::vector<std::string> fax = warnings({.kind = TiffKind::bilevel, .compression = COMPRESSION_CCITTFAX4});
+    ASSERT_EQ(fax.size(), 1u);
+    EXPECT_NE(fax[0].find("a black-and-white picture grows"), std::string::npos) << fax[0];
+    EXPECT_TRUE(warnings({.kind = TiffKind::gray}).empty());
 }
 
 TEST_F(TiffReaderTest, OtherFormatsAreRefusedWithoutAMessage)
