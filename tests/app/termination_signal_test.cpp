@@ -135,6 +135,11 @@ void TerminationSignalTest::secondSignalOrKillEndsAtOnceLeavingNothingUnfinished
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TMPDIR"), tmpdir.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // Ending at once abandons the worker thread on purpose; under
+    // ThreadSanitizer that would count as a leak and change the exit status.
+    environment.insert(QStringLiteral("TSAN_OPTIONS"),
+                       environment.value(QStringLiteral("TSAN_OPTIONS")) +
+                           QStringLiteral(" report_thread_leaks=0"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VELMORA_PATH), {picture});
     QVERIFY(program.waitForStarted());
@@ -143,15 +148,26 @@ void TerminationSignalTest::secondSignalOrKillEndsAtOnceLeavingNothingUnfinished
     QCOMPARE(kill(pid, signalNumber), 0);
     if (twice) {
         QVERIFY(QTest::qWaitFor([&] { return !pending(pid, signalNumber); }, 60000));
-        QCOMPARE(kill(pid, signalNumber), 0);
+        // Taken off the kernel's list is not yet handled: ThreadSanitizer
+        // holds a signal until a safe point and merges a second one of the
+        // same kind into it. Asking again until the program ends makes sure
+        // one request arrives after the first was handled, while the large
+        // conversion is still running.
+        QVERIFY(QTest::qWaitFor([&] {
+            kill(pid, signalNumber);
+            return program.waitForFinished(100);
+        }, 120000));
+    } else {
+        QVERIFY(program.waitForFinished(120000));
     }
-
-    QVERIFY(program.waitForFinished(120000));
     if (signalNumber == SIGKILL) {
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
     } else {
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 128 + signalNumber);
+        QVERIFY2(program.exitCode() == 128 + signalNumber,
+                 qPrintable(QStringLiteral("exit status %1: %2")
+                                .arg(program.exitCode())
+                                .arg(QString::fromLocal8Bit(program.readAllStandardError()))));
     }
     // No working file and no empty or partial output: whatever is left is a
     // whole picture.
