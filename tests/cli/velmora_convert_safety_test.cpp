@@ -30,9 +30,19 @@ using namespace std::chrono_literals;
 
 class ConvertSafetyTest : public ConvertToolTest {
 protected:
-    StartedProgram start(const std::vector<std::string>& arguments) const
+    StartedProgram start(const std::vector<std::string>& arguments, const ProgramSetup& setup = {}) const
     {
-        return StartedProgram(VELMORA_CONVERT_PATH, arguments, work_, capture_);
+        return StartedProgram(VELMORA_CONVERT_PATH, arguments, work_, capture_, setup);
+    }
+
+    // A run on what looks like a file system without unnamed files: outputs
+    // are written under hidden temporary names.
+    static ProgramSetup withoutUnnamedFiles()
+    {
+        const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+        return {.environment = {"LD_PRELOAD=" REFUSE_UNNAMED_FILES_PATH,
+                                std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+                                    ":verify_asan_link_order=0"}};
     }
 
     // What the program's descriptors are open on.
@@ -46,19 +56,23 @@ protected:
     }
 
     // Waits until the program is in the middle of a conversion: an output
-    // is open in `outputFolder` and the engine has its pixel store (a file
-    // without a name in the temporary folder).
-    bool waitUntilConverting(StartedProgram& program, const std::string& outputFolder) const
+    // is open in `outputFolder` (unnamed, or under a hidden name) and the
+    // engine has its pixel store (a file without a name in the temporary
+    // folder).
+    bool waitUntilConverting(StartedProgram& program, const std::string& outputFolder, bool unnamed) const
     {
         while (program.running()) {
             const auto targets = openFiles(program.pid());
             // `folder` ends in '/'.
-            const auto opened = [&](const std::string& folder, const std::string& end) {
+            const auto opened = [&](const std::string& folder, const std::string& start, const std::string& end) {
                 return std::any_of(targets.begin(), targets.end(), [&](const std::string& target) {
-                    return fs::path(target).parent_path().string() + "/" == folder && target.ends_with(end);
+                    const fs::path path(target);
+                    return path.parent_path().string() + "/" == folder &&
+                           path.filename().string().starts_with(start) && target.ends_with(end);
                 });
             };
-            if (opened(at(outputFolder) + "/", "") && opened(temp_.path(), " (deleted)"))
+            if (opened(at(outputFolder) + "/", unnamed ? "" : ".", unnamed ? " (deleted)" : ".part") &&
+                opened(temp_.path(), "", " (deleted)"))
                 return true;
             std::this_thread::sleep_for(1ms);
         }
@@ -76,7 +90,8 @@ protected:
 
 // Signals and kill -9 while outputs and pixel stores are open: the outputs
 // that exist are complete, and no temporary is left beside them or in the
-// temporary folder.
+// temporary folder. Where outputs cannot be unnamed, only kill -9 leaves
+// their hidden temporaries.
 TEST_F(ConvertSafetyTest, InterruptedOrKilledRunsLeaveNothingBehind)
 {
     struct Case {
@@ -101,33 +116,78 @@ TEST_F(ConvertSafetyTest, InterruptedOrKilledRunsLeaveNothingBehind)
         fs::copy_file(at("in/0.jpg"), at("in/" + std::to_string(i) + ".jpg"));
         arguments.push_back("in/" + std::to_string(i) + ".jpg");
     }
-    for (const auto& c : cases) {
+    for (const bool unnamed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unnamed ? "" : ", hidden temporaries"));
+            fs::remove_all(at("out"));
+            fs::create_directory(at("out"));
+            StartedProgram program = start(arguments, unnamed ? ProgramSetup{} : withoutUnnamedFiles());
+            ASSERT_TRUE(waitUntilConverting(program, "out", unnamed)) << "the run ended before it was signalled";
+            for (size_t i = 0; i < c.signals.size(); ++i) {
+                // A second signal of the same kind sent before the first one
+                // was taken would merge with it.
+                if (i > 0)
+                    while (program.running() &&
+                           capturedErrors().find("interrupted") == std::string::npos)
+                        std::this_thread::sleep_for(1ms);
+                kill(program.pid(), c.signals[i]);
+            }
+            const ProgramRun result = program.wait();
+            EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+            for (const auto& entry : fs::directory_iterator(at("out"))) {
+                const std::string name = "out/" + entry.path().filename().string();
+                if (!unnamed && c.signals == std::vector<int>{SIGKILL} && name.starts_with("out/.") &&
+                    name.ends_with(".part"))
+                    continue;
+                EXPECT_FALSE(name.starts_with("out/.")) << name;
+                expectPicture(name, kWidth, kHeight);
+            }
+            if (c.signals == std::vector<int>{SIGINT}) {
+                EXPECT_FALSE(fs::is_empty(at("out"))) << "the files in progress are finished";
+                EXPECT_NE(result.err.find("interrupted; "), std::string::npos) << result.err;
+            }
+            EXPECT_EQ(temp_.entries(), (std::vector<std::string>{"capture", "work"}));
+        }
+    }
+}
+
+// Where outputs cannot be unnamed, a file that fails while it is written
+// takes its hidden temporary with it, whether it was new or replacing one,
+// and a good one is renamed into place.
+TEST_F(ConvertSafetyTest, WithoutUnnamedFilesNoHiddenTemporaryOutlivesARun)
+{
+    makePicture("photo.jpeg", 256, 192);
+    std::vector<uint8_t> cut = readFileBytes(at("photo.jpeg"));
+    cut.resize(cut.size() / 2);
+    writeFileBytes(at("cut.jpeg"), cut);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool oldFileThere;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"damaged input, new output", {"-o", "out.jpg", "cut.jpeg"}, false, 1},
+        {"damaged input, output replaced", {"-f", "-o", "out.jpg", "cut.jpeg"}, true, 1},
+        {"new output", {"-o", "out.jpg", "photo.jpeg"}, false, 0},
+        {"output replaced", {"-f", "-o", "out.jpg", "photo.jpeg"}, true, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(at("out"));
-        fs::create_directory(at("out"));
-        StartedProgram program = start(arguments);
-        ASSERT_TRUE(waitUntilConverting(program, "out")) << "the run ended before it was signalled";
-        for (size_t i = 0; i < c.signals.size(); ++i) {
-            // A second signal of the same kind sent before the first one
-            // was taken would merge with it.
-            if (i > 0)
-                while (program.running() &&
-                       capturedErrors().find("interrupted") == std::string::npos)
-                    std::this_thread::sleep_for(1ms);
-            kill(program.pid(), c.signals[i]);
-        }
-        const ProgramRun result = program.wait();
+        fs::remove(at("out.jpg"));
+        if (c.oldFileThere)
+            writeFileBytes(at("out.jpg"), {'o', 'l', 'd'});
+        const ProgramRun result = run(c.arguments, withoutUnnamedFiles());
         EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
-        for (const auto& entry : fs::directory_iterator(at("out"))) {
-            const std::string name = "out/" + entry.path().filename().string();
-            EXPECT_FALSE(name.starts_with("out/.")) << name;
-            expectPicture(name, kWidth, kHeight);
+        Names expected = {"photo.jpeg", "cut.jpeg"};
+        if (c.oldFileThere || c.exitStatus == 0)
+            expected.insert("out.jpg");
+        EXPECT_EQ(files(), expected);
+        if (c.exitStatus == 0) {
+            expectPicture("out.jpg", 256, 192);
+        } else if (c.oldFileThere) {
+            EXPECT_EQ(readFileBytes(at("out.jpg")), (std::vector<uint8_t>{'o', 'l', 'd'}));
         }
-        if (c.signals == std::vector<int>{SIGINT}) {
-            EXPECT_FALSE(fs::is_empty(at("out"))) << "the files in progress are finished";
-            EXPECT_NE(result.err.find("interrupted; "), std::string::npos) << result.err;
-        }
-        EXPECT_EQ(temp_.entries(), (std::vector<std::string>{"capture", "work"}));
     }
 }
 
