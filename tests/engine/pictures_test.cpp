@@ -513,6 +513,7 @@ TEST_F(PicturesTest, UnreadableSourcesAndUnusableTemporaryFoldersAreNamed)
                   return convertImage({.sourcePath = source, .destinationPath = "/dev/null"}).cause;
               }),
               FailureCause::permissionDenied);
+    chmod(source.c_str(), 0600);
     // A folder in which nobody, root included, may create a file.
     EXPECT_EQ(causeInChild(false, [&] {
                   setenv("TMPDIR", "/proc/self/", 1);
