@@ -121,9 +121,12 @@ TEST_F(TiffReaderTest, RowsComeInStoredOrderWithTheOrientationReported)
                 const TestPicture decoded =
                     decodePages({picture}, {.bottomUp = bottomUp, .rowsPerStrip = rowsPerStrip});
                 EXPECT_EQ(reader_.facts().orientation, bottomUp ? 4 : 1);
-                if (!bottomUp) {
-                    EXPECT_TRUE(samePicture(decoded, picture));
-                }
+                // A bottom-up file stores the picture's last row first.
+                TestPicture stored = picture;
+                if (bottomUp)
+                    for (int y = 0; y < height; ++y)
+                        std::copy(picture.row(height - 1 - y), picture.row(height - y), stored.row(y));
+                EXPECT_TRUE(samePicture(decoded, stored));
             }
         }
     }
