@@ -165,7 +165,7 @@ TEST_F(BmpReaderTest, EveryLayoutReadsAsTheTwentyFourBitFileOfItsPicture)
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        TestPicture expected; // written as 24 bits and read back
+        TestPicture expected; // its colours, worked out without the reader
         const char* variant;
     };
     const Case cases[] = {
@@ -226,8 +226,7 @@ TEST_F(BmpReaderTest, EveryLayoutReadsAsTheTwentyFourBitFileOfItsPicture)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TestPicture expected = decodedColours(makeBmp(c.expected));
-        EXPECT_TRUE(samePicture(decodedColours(c.bytes), expected));
+        EXPECT_TRUE(samePicture(decodedColours(c.bytes), c.expected));
         EXPECT_EQ(reader_.facts().variant, c.variant);
         EXPECT_FALSE(reader_.facts().alpha) << "every pixel is opaque";
         EXPECT_FALSE(reader_.facts().gray);
