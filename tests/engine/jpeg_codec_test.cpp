@@ -173,8 +173,9 @@ TEST_F(JpegCodecTest, ProgressCountsRowsThenRepeatsTheLast)
         EXPECT_EQ(std::get<0>(reports[row]), 1);
         EXPECT_EQ(std::get<2>(reports[row]), row);
         EXPECT_NEAR(std::get<1>(reports[row]), row + 1, 1);
-        if (row > 0)
+        if (row > 0) {
             EXPECT_GE(std::get<1>(reports[row]), std::get<1>(reports[row - 1]));
+        }
     }
     EXPECT_EQ(reports[99], ProgressReport(1, 100, 99, 0));
     EXPECT_EQ(reports.back(), ProgressReport(1, 100, 99, 0));
