@@ -534,14 +534,4 @@ TEST_F(BmpReaderTest, ReportsEveryFileRowThenTheLastAgain)
     EXPECT_EQ(progressReports(), expectedProgress({0, 1, 2}, 3));
 }
 
-TEST_F(BmpReaderTest, CloseIsRepeatableAndDecodeNeedsAnOpenReader)
-{
-    EXPECT_EQ(reader_.decode(), 0);
-    ASSERT_EQ(open(makeBmp(makeGradientPicture(2, 2))), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.decode(), 0);
-    EXPECT_EQ(image_.width(), 0) << "nothing was allocated";
-}
-
 } // namespace

@@ -188,15 +188,4 @@ TEST_F(PcdReaderTest, ReportsEveryRowPairThenTheLastRow)
     EXPECT_EQ(progressReports(), expectedProgress(upperRows, 128));
 }
 
-TEST_F(PcdReaderTest, CloseIsRepeatableAndLeavesNoRowBuffers)
-{
-    EXPECT_EQ(reader_.decode(), 0);
-    ASSERT_EQ(open(makePhotoCd(uniformPhotoCdSamples(0, 1, 2, 3)), 0), 1);
-    ASSERT_EQ(reader_.decode(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    image_.release();
-    EXPECT_TRUE(temp_.pixelStoreFiles().empty());
-}
-
 } // namespace

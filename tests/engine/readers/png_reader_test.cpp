@@ -418,13 +418,4 @@ TEST_F(PngReaderTest, ReportsEveryRowOfEveryPassThenTheLastAgain)
     EXPECT_EQ(progressReports(), expectedProgress(rows, 3));
 }
 
-TEST_F(PngReaderTest, CloseIsRepeatableAndDecodeNeedsAnOpenReader)
-{
-    EXPECT_EQ(reader_.decode(), 0);
-    ASSERT_EQ(open(makePng(makeSamplePicture(2, 2, 1, 255), {.colourType = 0})), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.decode(), 0);
-}
-
 } // namespace

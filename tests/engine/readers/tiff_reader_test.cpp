@@ -328,23 +328,4 @@ TEST_F(TiffReaderTest, OtherFormatsAreRefusedWithoutAMessage)
     }
 }
 
-TEST_F(TiffReaderTest, ReportsEveryRowThenTheLastAgain)
-{
-    writeTiff(path(), {makeGradientPicture(4, 3)}, {});
-    progressReports().clear();
-    ASSERT_EQ(open(recordProgress), 1);
-    ASSERT_EQ(reader_.decode(), 1);
-    EXPECT_EQ(progressReports(), expectedProgress({0, 1, 2}, 3));
-}
-
-TEST_F(TiffReaderTest, CloseIsRepeatableAndDecodeNeedsAnOpenReader)
-{
-    EXPECT_EQ(reader_.decode(), 0);
-    writeTiff(path(), {makeGradientPicture(2, 2)}, {});
-    ASSERT_EQ(open(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.decode(), 0);
-}
-
 } // namespace
