@@ -9,9 +9,6 @@
 #include <stdarg.h>
 #include <sys/types.h>
 
-typedef int (*OpenFunction)(const char*, int, ...);
-typedef int (*OpenAtFunction)(int, const char*, int, ...);
-
 static int refused(int flags)
 {
     if ((flags & __O_TMPFILE) == 0)
@@ -20,37 +17,47 @@ static int refused(int flags)
     return 1;
 }
 
-// The mode argument is there only when the flags create a file.
-static mode_t modeArgument(int flags, va_list arguments)
+// Takes the mode argument, there only when the flags create a file, into
+// `mode`, and returns -1 at once for an unnamed file.
+#define MODE_OR_REFUSE(flags, mode)                                              \
+    mode_t mode = 0;                                                             \
+    {                                                                            \
+        va_list arguments;                                                       \
+        va_start(arguments, flags);                                              \
+        if ((flags & (O_CREAT | __O_TMPFILE)) != 0)                              \
+            mode = va_arg(arguments, mode_t);                                    \
+        va_end(arguments);                                                       \
+    }                                                                            \
+    if (refused(flags))                                                          \
+        return -1;
+
+#define NEXT(name) ((name##Function)dlsym(RTLD_NEXT, #name))
+
+typedef int (*openFunction)(const char*, int, ...);
+typedef int (*open64Function)(const char*, int, ...);
+typedef int (*openatFunction)(int, const char*, int, ...);
+typedef int (*openat64Function)(int, const char*, int, ...);
+
+int open(const char* path, int flags, ...)
 {
-    return (flags & (O_CREAT | __O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
+    MODE_OR_REFUSE(flags, mode)
+    return NEXT(open)(path, flags, mode);
 }
 
-#define FORWARD_OPEN(name)                                                        \
-    int name(const char* path, int flags, ...)                                    \
-    {                                                                             \
-        va_list arguments;                                                        \
-        va_start(arguments, flags);                                               \
-        const mode_t mode = modeArgument(flags, arguments);                       \
-        va_end(arguments);                                                        \
-        if (refused(flags))                                                       \
-            return -1;                                                            \
-        return ((OpenFunction)dlsym(RTLD_NEXT, #name))(path, flags, mode);       \
-    }
+int open64(const char* path, int flags, ...)
+{
+    MODE_OR_REFUSE(flags, mode)
+    return NEXT(open64)(path, flags, mode);
+}
 
-#define FORWARD_OPENAT(name)                                                      \
-    int name(int folder, const char* path, int flags, ...)                        \
-    {                                                                             \
-        va_list arguments;                                                        \
-        va_start(arguments, flags);                                               \
-        const mode_t mode = modeArgument(flags, arguments);                       \
-        va_end(arguments);                                                        \
-        if (refused(flags))                                                       \
-            return -1;                                                            \
-        return ((OpenAtFunction)dlsym(RTLD_NEXT, #name))(folder, path, flags, mode); \
-    }
+int openat(int folder, const char* path, int flags, ...)
+{
+    MODE_OR_REFUSE(flags, mode)
+    return NEXT(openat)(folder, path, flags, mode);
+}
 
-FORWARD_OPEN(open)
-FORWARD_OPEN(open64)
-FORWARD_OPENAT(openat)
-FORWARD_OPENAT(openat64)
+int openat64(int folder, const char* path, int flags, ...)
+{
+    MODE_OR_REFUSE(flags, mode)
+    return NEXT(openat64)(folder, path, flags, mode);
+}
