@@ -450,7 +450,7 @@ TEST_F(BmpReaderTest, TruncatedPixelDataFailsDecodeAfterAFinalReport)
             ASSERT_EQ(open(bytes, recordProgress), 1);
             EXPECT_EQ(reader_.decode(), 0);
             EXPECT_EQ(image_.width(), 0) << "nothing allocated";
-            EXPECT_EQ(progressReports(), expectedProgress({}, 4));
+            EXPECT_TRUE(reportsRows(progressReports(), {}, 4));
             EXPECT_EQ(reader_.decode(), 0) << "decode ends closed";
         }
     }
@@ -531,7 +531,7 @@ TEST_F(BmpReaderTest, ReportsEveryFileRowThenTheLastAgain)
     EXPECT_TRUE(reader_.rowsFinalInOrder());
     ASSERT_EQ(reader_.decode(), 1);
     // File rows count from the bottom of the picture; the index is the file's.
-    EXPECT_EQ(progressReports(), expectedProgress({0, 1, 2}, 3));
+    EXPECT_TRUE(reportsRows(progressReports(), {0, 1, 2}, 3));
 }
 
 } // namespace

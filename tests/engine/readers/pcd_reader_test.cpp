@@ -185,7 +185,7 @@ TEST_F(PcdReaderTest, ReportsEveryRowPairThenTheLastRow)
     std::vector<int32_t> upperRows;
     for (int32_t r = 0; r < 128; r += 2)
         upperRows.push_back(r);
-    EXPECT_EQ(progressReports(), expectedProgress(upperRows, 128));
+    EXPECT_TRUE(reportsRows(progressReports(), upperRows, 128));
 }
 
 } // namespace
