@@ -271,13 +271,14 @@ void CompressionJobTest::takenOutputNameIsNeitherFollowedNorDeleted()
         file.write("precious");
     }
     // A 13-digit stamp counts milliseconds, so the coming names are
-    // consecutive numbers. Planting runs ahead of the clock until it is a
-    // second in front; it starts a second back to cover two clock readings
-    // that straddle a second.
+    // consecutive numbers. Planting runs ahead of the clock until it is ten
+    // seconds in front, time enough for a job to start on a busy machine or
+    // under a sanitizer; it starts a second back to cover two clock
+    // readings that straddle a second.
     const QByteArray target = QFile::encodeName(victim);
     QStringList planted;
     qint64 stamp = makeTimeStampName().toLongLong() - 1000;
-    while (planted.size() % 256 != 0 || stamp < makeTimeStampName().toLongLong() + 1000) {
+    while (planted.size() % 256 != 0 || stamp < makeTimeStampName().toLongLong() + 10000) {
         QVERIFY2(planted.size() < 200000, "planting cannot keep ahead of the clock");
         const QString name = tmpdir_.path() + QString::number(stamp++) + ".jpg";
         QCOMPARE(::symlink(target.constData(), QFile::encodeName(name).constData()), 0);
@@ -285,6 +286,8 @@ void CompressionJobTest::takenOutputNameIsNeitherFollowedNorDeleted()
     }
 
     compress(fixture_);
+    // The job took its name before now, so from a planted one.
+    QVERIFY2(makeTimeStampName().toLongLong() < stamp, "the job started after the planted names");
     QCOMPARE(window_->图片框1->pictureSize(), 0);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
     // Nothing remembered, so the next job will not delete the taken name.

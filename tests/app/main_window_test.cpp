@@ -402,7 +402,8 @@ void MainWindowTest::previewPaintsCentred()
 
     const QImage shown = box->grab().toImage();
     const QRect area = box->contentsRect();
-    const QRect expected = centredPictureRect(QSize(20, 10), area);
+    // Smaller than the box: natural size, in its middle.
+    const QRect expected(area.x() + (area.width() - 20) / 2, area.y() + (area.height() - 10) / 2, 20, 10);
     QCOMPARE(shown.pixelColor(expected.center()), QColor(Qt::red));
     QVERIFY(shown.pixelColor(expected.topLeft() - QPoint(2, 2)) != QColor(Qt::red));
     QVERIFY(shown.pixelColor(expected.bottomRight() + QPoint(2, 2)) != QColor(Qt::red));
