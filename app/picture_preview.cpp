@@ -57,8 +57,13 @@ SourcePreview makeSourcePreview(const QString& sourcePath, QSize area)
     ConversionRequest request;
     request.sourcePath = QFile::encodeName(sourcePath).toStdString();
     request.salvage = true;
-    request.maxWidth = qMax(0, area.width());
-    request.maxHeight = qMax(0, area.height());
+    const std::optional<DeclaredSize> declared = declaredSize(request.sourcePath);
+    const bool detailed =
+        declared && qint64(declared->width) * declared->height <= kLargestDetailedSource;
+    if (!detailed) {
+        request.maxWidth = qMax(0, area.width());
+        request.maxHeight = qMax(0, area.height());
+    }
     DecodedPicture decoded = decodeImage(request);
     const ConversionReport& report = decoded.report;
     if (report.result != kConverted)
@@ -68,7 +73,16 @@ SourcePreview makeSourcePreview(const QString& sourcePath, QSize area)
     const QImage rows(decoded.pixels.data(), report.widthOut, report.heightOut,
                       report.widthOut * decoded.components, format);
     // A copy: the rows go with `decoded`.
-    made.preview.image = rows.copy();
+    const QImage pixels = rows.copy();
     made.preview.natural = QSize(report.uprightWidthIn, report.uprightHeightIn);
+    const QSize fitted = centredPictureRect(made.preview.natural, QRect(QPoint(), area)).size();
+    if (!detailed || fitted.isEmpty() || fitted == pixels.size()) {
+        made.preview.image = pixels;
+    } else {
+        made.preview.image =
+            pixels.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (detailed)
+        made.preview.full = pixels;
     return made;
 }

@@ -17,8 +17,27 @@ constexpr int32_t kRowsPerWake = 16;
 
 } // namespace
 
+void DecodedRows::reportProgress()
+{
+    const int64_t height = image_.height();
+    if (height <= 0)
+        return;
+    // Decoding and encoding each count for half.
+    const int percent = static_cast<int>(int64_t{rowsDecoded_} * 50 / height +
+                                         int64_t{rowsEncoded_} * 50 / rowsToEncode_);
+    if (percent <= lastPercent_)
+        return;
+    lastPercent_ = percent;
+    progress_(progressContext_, percent);
+}
+
 void DecodedRows::rowDone(int32_t row, int32_t)
 {
+    if (progress_ != nullptr) {
+        const std::lock_guard lock(mutex_);
+        rowsDecoded_ = std::max(rowsDecoded_, row + 1);
+        reportProgress();
+    }
     if (!rowsFinalInOrder_)
         return;
     bool awaited = false;
@@ -61,6 +80,16 @@ bool DecodedRows::waitForEnd()
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return ended_; });
     return decoded_;
+}
+
+void DecodedRows::rowTaken(int32_t row, int32_t height)
+{
+    if (progress_ == nullptr || height <= 0)
+        return;
+    const std::lock_guard lock(mutex_);
+    rowsToEncode_ = height;
+    rowsEncoded_ = std::max(rowsEncoded_, row + 1);
+    reportProgress();
 }
 
 void DecodedRows::rowEncoded(int32_t row)

@@ -21,6 +21,13 @@ public:
     // that fill rows in another order (bottom-up bitmaps, interlaced PNG)
     // release nothing before the decode has ended.
     void setRowsFinalInOrder(bool inOrder) { rowsFinalInOrder_ = inOrder; }
+    // Before the decode starts: tell `progress` how far decoding and encoding
+    // have come together, in percent, each time that figure rises.
+    void setProgress(void (*progress)(void* context, int percent), void* context)
+    {
+        progress_ = progress;
+        progressContext_ = context;
+    }
 
     // Called by the reader's thread as rows are done, then once at the end.
     void rowDone(int32_t row, int32_t height) override;
@@ -31,6 +38,10 @@ public:
     // Blocks until the decode has ended; its verdict.
     bool waitForEnd();
 
+    // Called by the writer as it asks for row `row` of the `height` rows it
+    // encodes (turned, they are not the decoded picture's rows): for progress.
+    void rowTaken(int32_t row, int32_t height);
+
     // Called by the writer once libjpeg has taken `row`: it copies each row
     // it is given, so the rows above are given back, in a few batches, and a
     // large conversion never holds the whole picture and the whole
@@ -38,7 +49,17 @@ public:
     void rowEncoded(int32_t row);
 
 private:
+    // With the lock held.
+    void reportProgress();
+
     PixelImage& image_;
+    void (*progress_)(void* context, int percent) = nullptr;
+    void* progressContext_ = nullptr;
+    int32_t rowsDecoded_ = 0;
+    // Rows the writer took, of how many.
+    int32_t rowsEncoded_ = 0;
+    int32_t rowsToEncode_ = 1;
+    int lastPercent_ = -1;
     bool rowsFinalInOrder_ = true;
     size_t encodedBytesNotReleased_ = 0;
     std::mutex mutex_;
