@@ -40,11 +40,27 @@ void speakChinese(QCoreApplication& application)
         delete translator;
 }
 
+QSize openingClientSize(QSize designed, const QRect& available)
+{
+    // The frame is not known before the window manager draws it; the one
+    // the layout rule assumes is a fair guess.
+    const QSize room(available.width() - MainWindow::kFrameWidth,
+                     available.height() - MainWindow::kFrameHeight);
+    return designed.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
 void showCentred(QWidget& window)
 {
     if (const QScreen* screen = window.screen()) {
-        window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
-                                               screen->availableGeometry()));
+        const QRect available = screen->availableGeometry();
+        window.resize(openingClientSize(window.size(), available));
+        // Centred with room for the frame: a caption bar above the client
+        // area, a border on the other sides.
+        const int border = MainWindow::kFrameWidth / 2;
+        const QRect inner =
+            available.adjusted(border, MainWindow::kFrameHeight - border, -border, -border);
+        window.setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), inner));
     }
     window.show();
 }
