@@ -54,13 +54,8 @@ void showCentred(QWidget& window)
     if (const QScreen* screen = window.screen()) {
         const QRect available = screen->availableGeometry();
         window.resize(openingClientSize(window.size(), available));
-        // Centred with room for the frame: a caption bar above the client
-        // area, a border on the other sides.
-        const int border = MainWindow::kFrameWidth / 2;
-        const QRect inner =
-            available.adjusted(border, MainWindow::kFrameHeight - border, -border, -border);
-        window.setGeometry(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), inner));
+        window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                               available));
     }
     window.show();
 }
