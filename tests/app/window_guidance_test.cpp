@@ -16,7 +16,10 @@
 
 #include <QFile>
 #include <QFrame>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -93,6 +96,7 @@ private slots:
     void missingViewerIsNamed();
     void openingSizeFitsTheScreen_data();
     void openingSizeFitsTheScreen();
+    void percentSignsStandBesideTheirBoxes();
 
 private:
     void showActive();
@@ -542,6 +546,27 @@ void WindowGuidanceTest::openingSizeFitsTheScreen()
     QVERIFY(window_->按钮1->mapTo(window_.get(), QPoint(0, 0)).y() + window_->按钮1->height()
             <= client.height());
     QVERIFY(window_->图片框1->geometry().bottom() < window_->外形框1->geometry().top());
+}
+
+// The label's blanks place its two percent signs: in the bar's font, each
+// lands just right of its box and the box's arrows, not under them and not
+// far from them.
+void WindowGuidanceTest::percentSignsStandBesideTheirBoxes()
+{
+    QLabel* label = window_->透明标签1;
+    QCOMPARE(label->text(), QStringLiteral("压缩率        %   柔化率        %  "));
+    QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("WenQuanYi Zen Hei Mono"));
+    const QFontMetrics metrics(label->font());
+    const QString text = label->text();
+    const qsizetype firstPercent = text.indexOf(QLatin1Char('%'));
+    const qsizetype secondPercent = text.indexOf(QLatin1Char('%'), firstPercent + 1);
+    for (const auto& [box, percent] :
+         {std::pair{window_->编辑框1, firstPercent}, std::pair{window_->编辑框2, secondPercent}}) {
+        const int signLeft = label->x() + metrics.horizontalAdvance(text.left(percent));
+        const int arrowsRight = box->geometry().right() + 18;
+        QVERIFY2(signLeft > arrowsRight && signLeft <= arrowsRight + 8,
+                 qPrintable(QStringLiteral("%1 after %2").arg(signLeft).arg(arrowsRight)));
+    }
 }
 
 QTEST_MAIN(WindowGuidanceTest)
