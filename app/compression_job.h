@@ -29,7 +29,7 @@ struct JobRequest {
     // The box the result is fitted into (编辑框3, 编辑框4); 0 leaves a side free.
     int maxWidth = 0;
     int maxHeight = 0;
-    // The size of the area that shows the result.
+    // The size of the area that shows the result, in device pixels.
     QSize previewArea;
 };
 

@@ -274,7 +274,8 @@ JobRequest MainWindow::currentRequest() const
     // An empty box reads as 0, which leaves that side free.
     request.maxWidth = readIntegerText(编辑框3->text());
     request.maxHeight = readIntegerText(编辑框4->text());
-    request.previewArea = 图片框1->contentsRect().size();
+    // In device pixels, so that a screen scaled by 2 gets a sharp preview.
+    request.previewArea = 图片框1->contentsRect().size() * 图片框1->devicePixelRatioF();
     return request;
 }
 

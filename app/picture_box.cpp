@@ -151,7 +151,13 @@ void PictureBox::paintEvent(QPaintEvent* event)
 void PictureBox::paintHint(QPainter& painter)
 {
     painter.save();
-    painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    // Larger than the bar's text and in a proportional face, but quieter
+    // than a label: it goes once a picture is there.
+    QFont font = this->font();
+    font.setFamilies({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(15);
+    painter.setFont(font);
+    painter.setPen(QColor(0x60, 0x60, 0x60));
     painter.drawText(contentsRect(), Qt::AlignCenter, hintText());
     painter.restore();
 }
