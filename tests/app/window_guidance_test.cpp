@@ -102,6 +102,8 @@ private:
     void showActive();
     void compress(const QString& source);
     QString writePicture(const QString& name, const QImage& picture);
+    // A file of these bytes among the test's files; its path.
+    QString writeBytes(const QString& name, const QByteArray& bytes);
 
     PrivateTmpdir tmpdir_;
     std::unique_ptr<QTemporaryDir> files_;
@@ -153,6 +155,15 @@ QString WindowGuidanceTest::writePicture(const QString& name, const QImage& pict
 {
     const QString path = files_->filePath(name);
     if (!picture.save(path))
+        return {};
+    return path;
+}
+
+QString WindowGuidanceTest::writeBytes(const QString& name, const QByteArray& bytes)
+{
+    const QString path = files_->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return {};
     return path;
 }
@@ -221,10 +232,7 @@ void WindowGuidanceTest::causeFollowsZeroKilobytes()
     QVERIFY(writeJpegFixture(picture, QSize(40, 30)));
     QString path = picture;
     if (source == QLatin1String("text")) {
-        path = files_->filePath(QStringLiteral("notes.jpg"));
-        QFile notes(path);
-        QVERIFY(notes.open(QIODevice::WriteOnly));
-        notes.write("just some words\n");
+        path = writeBytes(QStringLiteral("notes.jpg"), "just some words\n");
     } else if (source == QLatin1String("two")) {
         // As a drop of two files hands them over.
         path = picture + QStringLiteral("\r\n") + picture + QStringLiteral("\r\n");
@@ -254,10 +262,7 @@ void WindowGuidanceTest::causeFollowsZeroKilobytes()
         le32(0);
         le32(0);
         bmp.append(64, '\0');
-        path = files_->filePath(QStringLiteral("huge.bmp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bmp);
+        path = writeBytes(QStringLiteral("huge.bmp"), bmp);
     } else if (source == QLatin1String("folder")) {
         path = files_->path();
     }
@@ -290,11 +295,7 @@ void WindowGuidanceTest::emptyWindowShowsAHint()
     QVERIFY2(colours.size() > 2, "no hint drawn");
 
     // A failure leaves it; the first picture replaces it for good.
-    const QString notes = files_->filePath(QStringLiteral("notes.txt"));
-    QFile file(notes);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("words\n");
-    file.close();
+    const QString notes = writeBytes(QStringLiteral("notes.txt"), "words\n");
     compress(notes);
     QVERIFY(box->showsHint());
     const QString picture = files_->filePath(QStringLiteral("picture.jpg"));
