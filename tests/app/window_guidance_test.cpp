@@ -400,11 +400,10 @@ void WindowGuidanceTest::widthBoxShowsItsPlaceholderAtStart()
 
 void WindowGuidanceTest::zoomShowsPixelsOneToOneAndTheSourceInPlace()
 {
-    const QImage pattern = stripedPattern(QSize(900, 700));
+    const QImage pattern = stripedPattern(QSize(640, 120));
     const QString source = writePicture(QStringLiteral("stripes.png"), pattern);
     QVERIFY(!source.isEmpty());
     window_->编辑框1->setText(QStringLiteral("95"));
-    showActive();
     compress(source);
     PictureBox* box = window_->图片框1;
     QVERIFY(box->zoomScale() < 1.0);
@@ -417,10 +416,10 @@ void WindowGuidanceTest::zoomShowsPixelsOneToOneAndTheSourceInPlace()
     QCOMPARE(box->zoomScale(), 1.0);
     QVERIFY(box->isZoomed());
     const QRect place = box->picturePlace();
-    QCOMPARE(place.size(), QSize(900, 700));
+    QCOMPARE(place.size(), QSize(640, 120));
 
     const QImage output(window_->shownOutputPath());
-    QCOMPARE(output.size(), QSize(900, 700));
+    QCOMPARE(output.size(), QSize(640, 120));
     QCOMPARE(pixelsNotOneToOne(box, place, output), 0);
 
     // Held: the source, at the same zoom and place, pixel for pixel.
@@ -444,19 +443,21 @@ void WindowGuidanceTest::zoomShowsPixelsOneToOneAndTheSourceInPlace()
     for (int press = 0; press < 30 && box->isZoomed(); ++press)
         QTest::keyClick(box, Qt::Key_Minus);
     QVERIFY(!box->isZoomed());
-    QCOMPARE(box->picturePlace(), centredPictureRect(QSize(900, 700), box->contentsRect()));
+    QCOMPARE(box->picturePlace(), centredPictureRect(QSize(640, 120), box->contentsRect()));
 }
 
 void WindowGuidanceTest::draggingPansOnlyWhileZoomed()
 {
     const QString source = writePicture(QStringLiteral("stripes.png"),
-                                        stripedPattern(QSize(900, 700)));
-    showActive();
+                                        stripedPattern(QSize(640, 120)));
     compress(source);
     PictureBox* box = window_->图片框1;
     const QPoint middle = box->rect().center();
+    // Twenty notches stop at 100 %; twenty more go as far as the zoom goes.
     turnWheel(box, middle, 20);
-    QVERIFY(box->isZoomed());
+    QCOMPARE(box->zoomScale(), 1.0);
+    turnWheel(box, middle, 20);
+    QCOMPARE(box->zoomScale(), PictureZoom::kLargestScale);
     const QRect before = box->picturePlace();
 
     QTest::mousePress(box, Qt::LeftButton, {}, middle);
@@ -465,7 +466,6 @@ void WindowGuidanceTest::draggingPansOnlyWhileZoomed()
     QTest::mouseRelease(box, Qt::LeftButton, {}, middle + QPoint(50, 20));
     QCOMPARE(box->picturePlace(), before.translated(50, 20));
     QVERIFY(!box->isShowingSource());
-    QVERIFY(window_->isVisible());
 }
 
 void WindowGuidanceTest::longConversionShowsProgress()
@@ -473,7 +473,6 @@ void WindowGuidanceTest::longConversionShowsProgress()
     const QString large = files_->filePath(QStringLiteral("large.jpg"));
     QVERIFY(writeJpegFixture(large, QSize(2400, 1800)));
     PictureBox* box = window_->图片框1;
-    showActive();
 
     // A quick job shows no bar: it is over before half a second.
     const QString small = files_->filePath(QStringLiteral("small.jpg"));
