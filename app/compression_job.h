@@ -54,7 +54,7 @@ struct JobResult {
 };
 Q_DECLARE_METATYPE(JobResult)
 
-// Told how far a conversion is, 0 to 100, on the engine's threads.
+// Told how far a conversion is, 0 to 100, on the thread that runs the job.
 using JobProgress = std::function<void(int percent)>;
 
 // Deletes `previousOutput` (the file the job before kept), creates the next

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 class PixelImage;
@@ -22,7 +23,9 @@ public:
     // release nothing before the decode has ended.
     void setRowsFinalInOrder(bool inOrder) { rowsFinalInOrder_ = inOrder; }
     // Before the decode starts: tell `progress` how far decoding and encoding
-    // have come together, in percent, each time that figure rises.
+    // have come together, in percent, each time that figure rises. Only the
+    // writer's thread calls it (while it waits for rows it wakes for each
+    // new percent), so that a caller hears from the thread it called from.
     void setProgress(void (*progress)(void* context, int percent), void* context)
     {
         progress_ = progress;
@@ -49,8 +52,13 @@ public:
     void rowEncoded(int32_t row);
 
 private:
-    // With the lock held.
-    void reportProgress();
+    // With the lock held: the percent not reported yet, or -1.
+    int progressDue();
+    // With `lock` held: reports what is due, without the lock while the
+    // callback runs.
+    void reportProgress(std::unique_lock<std::mutex>& lock);
+    // Waits until `done`, reporting progress whenever some is due.
+    void waitReporting(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
     PixelImage& image_;
     void (*progress_)(void* context, int percent) = nullptr;

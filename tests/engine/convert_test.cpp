@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
-#include <mutex>
 #include <filesystem>
 #include <sys/resource.h>
 #include <thread>
@@ -197,8 +196,9 @@ TEST_F(ConvertTest, ConversionsOnSeveralThreadsAtOnceAreIndependent)
 }
 
 // A caller that asks is told how far the conversion is, through its own
-// context: rising, once per value, up to 100, also for a picture turned by
-// its orientation (read whole before it is encoded) and one read in passes.
+// context and on its own thread: rising, once per value, up to 100, also for
+// a picture turned by its orientation (read whole before it is encoded) and
+// one read in passes.
 TEST_F(ConvertTest, ProgressRisesToOneHundredThroughTheCallersContext)
 {
     struct Case {
@@ -221,8 +221,9 @@ TEST_F(ConvertTest, ProgressRisesToOneHundredThroughTheCallersContext)
                              Case{"interlaced", interlaced}}) {
         SCOPED_TRACE(item.name);
         struct Reports {
-            std::mutex mutex;
+            std::thread::id caller = std::this_thread::get_id();
             std::vector<int> percents;
+            bool elsewhere = false;
         } reports;
         ConversionRequest request;
         request.sourcePath = item.source;
@@ -230,7 +231,7 @@ TEST_F(ConvertTest, ProgressRisesToOneHundredThroughTheCallersContext)
         request.progressContext = &reports;
         request.progress = [](void* context, int percent) {
             auto* to = static_cast<Reports*>(context);
-            const std::lock_guard lock(to->mutex);
+            to->elsewhere = to->elsewhere || std::this_thread::get_id() != to->caller;
             to->percents.push_back(percent);
         };
         ASSERT_EQ(convertImage(request).result, kConverted);
@@ -242,6 +243,7 @@ TEST_F(ConvertTest, ProgressRisesToOneHundredThroughTheCallersContext)
         EXPECT_GE(reports.percents.front(), 0);
         EXPECT_EQ(reports.percents.back(), 100);
         EXPECT_GT(reports.percents.size(), 10u);
+        EXPECT_FALSE(reports.elsewhere);
     }
 }
 

@@ -66,7 +66,7 @@ struct ConversionRequest {
     // is used instead of `quality`.
     uint64_t targetBytes = 0;
     // When set, told how far the conversion is (0 to 100, rising, each
-    // value once at most) with `progressContext`, on the engine's threads.
+    // value once at most) with `progressContext`, on the thread that called.
     void (*progress)(void* context, int percent) = nullptr;
     void* progressContext = nullptr;
 };
