@@ -19,11 +19,10 @@ constexpr int32_t kRowsPerWake = 16;
 
 int DecodedRows::progressDue()
 {
-    const int64_t height = image_.height();
-    if (progress_ == nullptr || height <= 0)
+    if (progress_ == nullptr)
         return -1;
     // Decoding and encoding each count for half.
-    const int percent = static_cast<int>(int64_t{rowsDecoded_} * 50 / height +
+    const int percent = static_cast<int>(int64_t{rowsDecoded_} * 50 / rowsToDecode_ +
                                          int64_t{rowsEncoded_} * 50 / rowsToEncode_);
     return percent > lastPercent_ ? percent : -1;
 }
@@ -50,14 +49,15 @@ void DecodedRows::waitReporting(std::unique_lock<std::mutex>& lock,
     }
 }
 
-void DecodedRows::rowDone(int32_t row, int32_t)
+void DecodedRows::rowDone(int32_t row, int32_t height)
 {
-    if (progress_ != nullptr) {
+    if (progress_ != nullptr && height > 0) {
         // The writer's thread reports it: it wakes for each new percent.
         bool due = false;
         {
             const std::lock_guard lock(mutex_);
-            rowsDecoded_ = std::max(rowsDecoded_, row + 1);
+            rowsToDecode_ = height;
+            rowsDecoded_ = std::min(std::max(rowsDecoded_, row + 1), height);
             due = progressDue() >= 0;
         }
         if (due)
@@ -113,7 +113,7 @@ void DecodedRows::rowTaken(int32_t row, int32_t height)
         return;
     std::unique_lock lock(mutex_);
     rowsToEncode_ = height;
-    rowsEncoded_ = std::max(rowsEncoded_, row + 1);
+    rowsEncoded_ = std::min(std::max(rowsEncoded_, row + 1), height);
     reportProgress(lock);
 }
 

@@ -63,7 +63,9 @@ private:
     PixelImage& image_;
     void (*progress_)(void* context, int percent) = nullptr;
     void* progressContext_ = nullptr;
+    // Rows the reader finished, of how many.
     int32_t rowsDecoded_ = 0;
+    int32_t rowsToDecode_ = 1;
     // Rows the writer took, of how many.
     int32_t rowsEncoded_ = 0;
     int32_t rowsToEncode_ = 1;
