@@ -151,6 +151,8 @@ bool SourceRows::start(ConversionReport& report)
 
     const PictureSize size = outputSize();
     decoded_.setRowsFinalInOrder(reader_->rowsFinalInOrder());
+    if (request_.progress != nullptr)
+        decoded_.setProgress(request_.progress, request_.progressContext);
     decoding_ = std::jthread([this] {
         decodedWhole_ = reader_->decode() == 1;
         decoded_.finish(decodedWhole_);

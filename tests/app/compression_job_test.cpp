@@ -130,15 +130,19 @@ void CompressionJobTest::failedJobsShowNothingAndKeepNothing_data()
     QTest::addColumn<QString>("source"); // "fixture" stands for the JPEG fixture
     QTest::addColumn<QString>("quality");
     QTest::addColumn<QString>("smoothing");
-    QTest::newRow("no source yet") << "" << "70" << "10";
-    QTest::newRow("missing file") << "/no/such/file.jpg" << "70" << "10";
-    QTest::newRow("not a picture") << "text" << "70" << "10";
-    QTest::newRow("quality letters") << "fixture" << "abc" << "10";
-    QTest::newRow("quality 0") << "fixture" << "0" << "10";
-    QTest::newRow("quality 150") << "fixture" << "150" << "10";
-    QTest::newRow("quality empty") << "fixture" << "" << "10";
-    QTest::newRow("smoothing 101") << "fixture" << "70" << "101";
-    QTest::newRow("smoothing negative") << "fixture" << "70" << "-1";
+    QTest::addColumn<QString>("cause"); // after the designed "0KB"
+    const QString quality = QStringLiteral("（压缩率须为 1 到 100）");
+    const QString smoothing = QStringLiteral("（柔化率须为 0 到 100）");
+    QTest::newRow("no source yet") << "" << "70" << "10" << "（还没有图片）";
+    QTest::newRow("missing file") << "/no/such/file.jpg" << "70" << "10" << "（找不到文件）";
+    QTest::newRow("not a picture") << "text" << "70" << "10"
+                                   << "（无法读取：不是支持的图片格式）";
+    QTest::newRow("quality letters") << "fixture" << "abc" << "10" << quality;
+    QTest::newRow("quality 0") << "fixture" << "0" << "10" << quality;
+    QTest::newRow("quality 150") << "fixture" << "150" << "10" << quality;
+    QTest::newRow("quality empty") << "fixture" << "" << "10" << quality;
+    QTest::newRow("smoothing 101") << "fixture" << "70" << "101" << smoothing;
+    QTest::newRow("smoothing negative") << "fixture" << "70" << "-1" << smoothing;
 }
 
 void CompressionJobTest::failedJobsShowNothingAndKeepNothing()
@@ -146,6 +150,7 @@ void CompressionJobTest::failedJobsShowNothingAndKeepNothing()
     QFETCH(QString, source);
     QFETCH(QString, quality);
     QFETCH(QString, smoothing);
+    QFETCH(QString, cause);
     if (source == QLatin1String("fixture")) {
         source = fixture_;
     } else if (source == QLatin1String("text")) {
@@ -165,7 +170,7 @@ void CompressionJobTest::failedJobsShowNothingAndKeepNothing()
 
     QCOMPARE(window_->图片框1->pictureSize(), 0);
     QVERIFY(window_->图片框1->shownImage().isNull());
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB") + cause);
     QCOMPARE(window_->shownOutputPath(), QString());
     QCOMPARE(state_->outputPath(), QString());
     QVERIFY(!QFile::exists(previousOutput));
@@ -289,7 +294,7 @@ void CompressionJobTest::takenOutputNameIsNeitherFollowedNorDeleted()
     // The job took its name before now, so from a planted one.
     QVERIFY2(makeTimeStampName().toLongLong() < stamp, "the job started after the planted names");
     QCOMPARE(window_->图片框1->pictureSize(), 0);
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB（无法写入压缩结果）"));
     // Nothing remembered, so the next job will not delete the taken name.
     QCOMPARE(state_->outputPath(), QString());
     QCOMPARE(readFileBytes(victim), QByteArray("precious"));

@@ -50,7 +50,11 @@ struct DesktopRecorder {
                     questions << text;
                     return yes;
                 },
-                [this](const QString& path) { viewed << path; }};
+                [this](const QString& path) {
+                    viewed << path;
+                    return true;
+                },
+                {}};
     }
 };
 

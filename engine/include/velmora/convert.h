@@ -65,6 +65,10 @@ struct ConversionRequest {
     // When not 0, the highest quality whose output fits in this many bytes
     // is used instead of `quality`.
     uint64_t targetBytes = 0;
+    // When set, told how far the conversion is (0 to 100, rising, each
+    // value once at most) with `progressContext`, on the thread that called.
+    void (*progress)(void* context, int percent) = nullptr;
+    void* progressContext = nullptr;
 };
 
 // Why a conversion failed.
