@@ -58,6 +58,10 @@ public:
     // so, and width() and height() then give the size it will decode; the
     // others decode at full size.
     virtual void preferSizeAtLeast(uint32_t, uint32_t) {}
+    // After open and preferSizeAtLeast: whether decode fills the target
+    // already turned by facts().orientation, in the upright size (width()
+    // and height() give the stored size until decode starts).
+    virtual bool decodesUpright() const { return false; }
 
     // The size the header declares, or the smaller one decode will give.
     uint32_t width() const { return width_; }

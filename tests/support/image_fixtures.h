@@ -36,6 +36,10 @@ struct JpegFixtureOptions {
     std::vector<uint8_t> iccProfile{}; // written in APP2 blocks
     int smoothing = 0;                 // libjpeg's own smoothing
     bool optimise = false;             // Huffman tables fitted to the picture
+    // The first component's sampling factors (the others' are 1x1); 0 keeps
+    // libjpeg's own (2x2 for colour).
+    int horizontalSampling = 0;
+    int verticalSampling = 0;
 };
 // `picture` (1, 3 or 4 channels) as a JPEG file made by libjpeg alone.
 std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture,
