@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Coefficient positions in the order DQT lists them (zig-zag).
@@ -17,6 +21,37 @@ uint32_t roundUp(uint32_t value, uint32_t step)
 {
     return (value + step - 1) / step * step;
 }
+
+#ifdef __SSE2__
+// Eight rows of eight coefficients become eight columns.
+void transpose8x8(__m128i* lines)
+{
+    const __m128i a0 = _mm_unpacklo_epi16(lines[0], lines[1]);
+    const __m128i a1 = _mm_unpackhi_epi16(lines[0], lines[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(lines[2], lines[3]);
+    const __m128i a3 = _mm_unpackhi_epi16(lines[2], lines[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(lines[4], lines[5]);
+    const __m128i a5 = _mm_unpackhi_epi16(lines[4], lines[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(lines[6], lines[7]);
+    const __m128i a7 = _mm_unpackhi_epi16(lines[6], lines[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    lines[0] = _mm_unpacklo_epi64(b0, b4);
+    lines[1] = _mm_unpackhi_epi64(b0, b4);
+    lines[2] = _mm_unpacklo_epi64(b1, b5);
+    lines[3] = _mm_unpackhi_epi64(b1, b5);
+    lines[4] = _mm_unpacklo_epi64(b2, b6);
+    lines[5] = _mm_unpackhi_epi64(b2, b6);
+    lines[6] = _mm_unpacklo_epi64(b3, b7);
+    lines[7] = _mm_unpackhi_epi64(b3, b7);
+}
+#endif
 
 void putWord(std::vector<uint8_t>& out, uint32_t word)
 {
@@ -70,6 +105,7 @@ bool JpegTurn::plan(const jpeg_decompress_struct& source, int orientation)
         component.gridHeight = paddedHeight / 8 * static_cast<uint32_t>(component.vertical) /
                                static_cast<uint32_t>(maxV);
         component.width = stored.width_in_blocks;
+        component.turnedGridWidth = transpose_ ? component.gridHeight : component.gridWidth;
         component.height = stored.height_in_blocks;
     }
 
@@ -90,7 +126,8 @@ bool JpegTurn::plan(const jpeg_decompress_struct& source, int orientation)
             const int vs = transpose_ ? u : v;
             const int us = transpose_ ? v : u;
             from_[static_cast<size_t>(v * 8 + u)] = static_cast<uint8_t>(vs * 8 + us);
-            negate_[static_cast<size_t>(v * 8 + u)] = ((flipX_ && (us & 1)) != (flipY_ && (vs & 1)));
+            negate_[static_cast<size_t>(v * 8 + u)] =
+                (flipX_ && (us & 1)) != (flipY_ && (vs & 1)) ? int16_t{-1} : int16_t{0};
         }
     }
     return true;
@@ -163,7 +200,7 @@ void JpegTurn::supplyBlocks(j_decompress_ptr turned)
     turned->entropy->decode_mcu = turnedMcu;
 }
 
-void JpegTurn::turnBlock(const Component& component, uint32_t column, uint32_t row, JCOEF* out) const
+const JCOEF* JpegTurn::storedBlock(const Component& component, uint32_t column, uint32_t row) const
 {
     uint32_t storedColumn = transpose_ ? row : column;
     uint32_t storedRow = transpose_ ? column : row;
@@ -175,11 +212,38 @@ void JpegTurn::turnBlock(const Component& component, uint32_t column, uint32_t r
     // component: the nearest coded block stands in for them.
     storedColumn = std::min(storedColumn, component.width - 1);
     storedRow = std::min(storedRow, component.height - 1);
-    const JCOEF* in = component.rows[storedRow][storedColumn];
+    return component.rows[storedRow][storedColumn];
+}
+
+void JpegTurn::turnBlock(const Component& component, uint32_t column, uint32_t row, JCOEF* out) const
+{
+    // A turned picture is read across its stored rows, a block from each:
+    // the blocks a few MCUs on are fetched while this one is turned.
+    constexpr uint32_t kBlocksAhead = 8;
+    if (column + kBlocksAhead < component.turnedGridWidth) {
+        const JCOEF* ahead = storedBlock(component, column + kBlocksAhead, row);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 32);
+    }
+    const JCOEF* in = storedBlock(component, column, row);
+#ifdef __SSE2__
+    __m128i lines[8];
+    for (int k = 0; k < 8; ++k)
+        lines[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k));
+    if (transpose_)
+        transpose8x8(lines);
+    for (int k = 0; k < 8; ++k) {
+        // Negated where the mask is all ones: (x ^ m) - m.
+        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(&negate_[8 * k]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k),
+                         _mm_sub_epi16(_mm_xor_si128(lines[k], mask), mask));
+    }
+#else
     for (size_t k = 0; k < 64; ++k) {
         const JCOEF value = in[from_[k]];
-        out[k] = static_cast<JCOEF>(negate_[k] ? -value : value);
+        out[k] = static_cast<JCOEF>(negate_[k] != 0 ? -value : value);
     }
+#endif
 }
 
 // The entropy decoder's method, for the turned picture: MCUs are asked for in

@@ -54,11 +54,13 @@ private:
         uint32_t gridHeight = 0;
         uint32_t width = 0;          // blocks holding picture
         uint32_t height = 0;
+        uint32_t turnedGridWidth = 0; // blocks across the turned picture
         int horizontal = 1;          // sampling factors as stored
         int vertical = 1;
     };
 
     static boolean turnedMcu(j_decompress_ptr turned, JBLOCKROW* blocks);
+    const JCOEF* storedBlock(const Component& component, uint32_t column, uint32_t row) const;
     void turnBlock(const Component& component, uint32_t column, uint32_t row, JCOEF* out) const;
 
     bool transpose_ = false;
@@ -70,8 +72,8 @@ private:
     uint32_t turnedHeight_ = 0;
     std::vector<Component> components_;
     // For each turned coefficient (natural order): the stored one it comes
-    // from, and whether its sign flips.
+    // from, and -1 where its sign flips (0 elsewhere).
     std::array<uint8_t, 64> from_{};
-    std::array<bool, 64> negate_{};
+    alignas(16) std::array<int16_t, 64> negate_{};
     uint64_t mcu_ = 0;
 };
