@@ -293,11 +293,7 @@ bool JpegCodec::readTurnedRows()
     decompressor_.err = armTrap(trap_);
     if (setjmp(trap_.jumpTarget))
         return false;
-    // Nothing can be encoded before every coefficient is read: the other
-    // core makes their pages meanwhile.
-    hugePages_.populateAside();
     jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&decompressor_);
-    hugePages_.settle();
     turnedHeader_ = turn_.turnedHeader(decompressor_, coefficients);
     turned_.err = &trap_.manager;
     jpeg_create_decompress(&turned_);

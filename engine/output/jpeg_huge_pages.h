@@ -15,19 +15,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
-#include <thread>
 
 class JpegHugePages {
 public:
     // Call right after jpeg_create_compress or jpeg_create_decompress. Uses
     // the object's client_data; `this` must outlive the libjpeg object.
     void watch(j_common_ptr info);
-    // Makes the next arrays' pages present on a thread of its own while the
-    // library fills them (a core that would wait anyway zeroes them), until
-    // settle, which waits for that thread.
-    void populateAside() { populateAside_ = true; }
-    void settle();
-    ~JpegHugePages() { settle(); }
 
 private:
     static jvirt_barray_ptr requestArray(j_common_ptr info, int pool, boolean preZero,
@@ -44,6 +37,4 @@ private:
     decltype(jpeg_memory_mgr::realize_virt_arrays) realizeArrays_ = nullptr;
     Array arrays_[kArraysWatched] = {};
     int count_ = 0;
-    bool populateAside_ = false;
-    std::thread populating_;
 };
