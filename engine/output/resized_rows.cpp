@@ -142,11 +142,21 @@ int32_t ResizedRows::inputHeight() const
 
 namespace {
 
+// Dividing by a whole box's sample count as a multiplication: exact for
+// every sum of up to 256 x `samples` when samples is below 2^16 (and 0,
+// for a plain division, otherwise).
+uint64_t reciprocalOf(uint32_t samples)
+{
+    return samples < (1u << 16) ? ((uint64_t{1} << 40) + samples - 1) / samples : 0;
+}
+
 // The mean of each box of `side` columns of summed rows (`rows` of them),
 // rounded; the last box may be cut short.
 template <size_t components>
 void averageBoxes(const uint32_t* sums, int32_t width, int32_t side, int32_t rows, uint8_t* out)
 {
+    const auto wholeSamples = static_cast<uint32_t>(rows * side);
+    const uint64_t reciprocal = reciprocalOf(wholeSamples);
     for (int32_t first = 0; first < width; first += side, out += components) {
         const int32_t columns = std::min(side, width - first);
         const auto samples = static_cast<uint32_t>(rows * columns);
@@ -155,8 +165,12 @@ void averageBoxes(const uint32_t* sums, int32_t width, int32_t side, int32_t row
         for (int32_t i = 0; i < columns; ++i, box += components)
             for (size_t c = 0; c < components; ++c)
                 sum[c] += box[c];
-        for (size_t c = 0; c < components; ++c)
-            out[c] = static_cast<uint8_t>((sum[c] + samples / 2) / samples);
+        for (size_t c = 0; c < components; ++c) {
+            const uint32_t rounded = sum[c] + samples / 2;
+            out[c] = static_cast<uint8_t>(samples == wholeSamples && reciprocal != 0
+                                              ? (rounded * reciprocal) >> 40
+                                              : rounded / samples);
+        }
     }
 }
 
