@@ -17,6 +17,8 @@ constexpr uint8_t kZigZag[64] = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
+constexpr JDIMENSION kSmallestSide = 16;
+
 uint32_t roundUp(uint32_t value, uint32_t step)
 {
     return (value + step - 1) / step * step;
@@ -72,6 +74,11 @@ bool JpegTurn::plan(const jpeg_decompress_struct& source, int orientation)
 {
     const int count = source.num_components;
     if (orientation < 2 || orientation > 8 || (count != 1 && count != 3))
+        return false;
+    // libjpeg fills in the colour of pictures a few pixels across by
+    // repeating it, not by its smooth filter, so those would not turn the
+    // same way; pictures this small cost nothing to turn in their pixels.
+    if (source.image_width < kSmallestSide || source.image_height < kSmallestSide)
         return false;
     // Sampling factors that do not divide the largest are left to the
     // pixel path: their block grids do not line up.

@@ -85,8 +85,8 @@ TEST_F(JpegTurnTest, EveryOrientationMatchesTheUprightDecodeTurnedInPixels)
         {"gray", 1, {.quality = 90}},
     };
     // Whole MCUs, and partial blocks on both sides that the turn brings to
-    // the top and the left.
-    const std::pair<int, int> sizes[] = {{48, 32}, {37, 21}, {53, 70}};
+    // the top and the left; pictures too small to be turned in their blocks.
+    const std::pair<int, int> sizes[] = {{48, 32}, {37, 21}, {53, 70}, {1, 1}, {17, 2}};
     for (const Layout& layout : layouts) {
         for (const auto& [width, height] : sizes) {
             const TestPicture picture = makeGradientPicture(width, height, layout.channels);
@@ -137,7 +137,8 @@ TEST_F(JpegTurnTest, AScaledDecodeIsTurnedToTheSameSize)
 }
 
 // Where a scaled decode would have to drop part of a pixel, the reader
-// leaves the turn to the pixels; CMYK is always turned there.
+// leaves the turn to the pixels; CMYK and tiny pictures are always turned
+// there.
 TEST_F(JpegTurnTest, TheCoefficientsAreTurnedOnlyWhereWholePixelsAreDropped)
 {
     struct Case {
@@ -152,6 +153,7 @@ TEST_F(JpegTurnTest, TheCoefficientsAreTurnedOnlyWhereWholePixelsAreDropped)
         {203, 131, 3, false, 51, 33, false},  // a quarter: a margin of 5 would be 1.25
         {203, 131, 3, false, 0, 0, true},
         {48, 32, 4, true, 0, 0, false},
+        {17, 2, 3, false, 0, 0, false},       // too small to turn the same way
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " in " << c.boxWidth);
