@@ -163,8 +163,14 @@ std::vector<uint8_t> JpegTurn::turnedHeader(const jpeg_decompress_struct& source
     std::vector<uint8_t> header{0xFF, 0xD8};
     // One quantisation table a component, the one its blocks were coded
     // with, transposed with them.
+    // A component that no scan reached (the data ended first) has no table
+    // and only zero coefficients: any table decodes those to mid-gray, as
+    // libjpeg shows such a component.
+    JQUANT_TBL unreached{};
+    std::fill(std::begin(unreached.quantval), std::end(unreached.quantval), UINT16{1});
     for (uint32_t c = 0; c < count; ++c) {
-        const JQUANT_TBL& table = *source.comp_info[c].quant_table;
+        const JQUANT_TBL* latched = source.comp_info[c].quant_table;
+        const JQUANT_TBL& table = latched != nullptr ? *latched : unreached;
         const bool wide = std::any_of(std::begin(table.quantval), std::end(table.quantval),
                                       [](UINT16 value) { return value > 255; });
         putMarker(header, 0xDB, 2 + 1 + (wide ? 128 : 64));
