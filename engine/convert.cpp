@@ -153,6 +153,7 @@ bool SourceRows::start(ConversionReport& report)
         return false;
     }
 
+    reader_->preferUpright();
     const PictureSize size = outputSize();
     turnedByReader_ = reader_->decodesUpright();
     decoded_.setRowsFinalInOrder(reader_->rowsFinalInOrder());

@@ -117,7 +117,8 @@ void JpegCodec::releaseFormat()
         jpeg_destroy_decompress(&turned_);
     std::memset(&turned_, 0, sizeof turned_);
     turnedCreated_ = false;
-    turning_ = false;
+    turnable_ = false;
+    uprightWanted_ = false;
     eighths_ = 8;
     turnedHeader_.clear();
     turnedRow_.reset();
@@ -161,6 +162,11 @@ bool JpegCodec::startDecompressor()
     jpeg_save_markers(&decompressor_, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&decompressor_, TRUE);
     return true;
+}
+
+bool JpegCodec::decodesUpright() const
+{
+    return uprightWanted_ && turnable_ && turn_.exactAt(eighths_);
 }
 
 bool JpegCodec::readHeader()
@@ -211,8 +217,8 @@ bool JpegCodec::readHeader()
     readMarkers();
     // A mirror alone (orientation 2) streams row by row as it is; anything
     // else would wait for the whole picture in pixels.
-    turning_ = facts_.orientation >= 3 && colourKind_ != ColourKind::ink &&
-               turn_.plan(decompressor_, facts_.orientation);
+    turnable_ = facts_.orientation >= 3 && colourKind_ != ColourKind::ink &&
+                turn_.plan(decompressor_, facts_.orientation);
     return true;
 }
 
@@ -243,7 +249,6 @@ void JpegCodec::preferSizeAtLeast(uint32_t width, uint32_t height)
             width_ = decompressor_.output_width;
             height_ = decompressor_.output_height;
             eighths_ = eighths;
-            turning_ = turning_ && turn_.exactAt(eighths);
         } else {
             decompressor_.scale_num = decompressor_.scale_denom = 1;
         }
@@ -328,7 +333,8 @@ bool JpegCodec::readTurnedRows()
 
 bool JpegCodec::readPixels()
 {
-    if (turning_) {
+    const bool turning = decodesUpright();
+    if (turning) {
         if (turn_.transposes())
             std::swap(width_, height_);
         const size_t pixel = colourKind_ == ColourKind::gray ? 1 : 3;
@@ -345,7 +351,7 @@ bool JpegCodec::readPixels()
             return false;
     }
     trap_.warnings = 0;
-    const bool read = turning_ ? readTurnedRows() : readRows();
+    const bool read = turning ? readTurnedRows() : readRows();
     if (!read && trap_.manager.msg_code == JERR_OUT_OF_MEMORY)
         return false;
     // Data that ends early also reads as corrupt where it stops; the end is

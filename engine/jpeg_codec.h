@@ -64,9 +64,11 @@ public:
     // Decodes at the smallest multiple of 1/8 of the stored size that still
     // covers width x height.
     void preferSizeAtLeast(uint32_t width, uint32_t height) override;
-    // A colour or gray file that must be turned or flipped (orientation 3
-    // to 8) is turned in its coefficients and decoded upright.
-    bool decodesUpright() const override { return turning_; }
+    // Asked for, a colour or gray file that must be turned or flipped
+    // (orientation 3 to 8) is turned in its coefficients and decoded
+    // upright.
+    void preferUpright() override { uprightWanted_ = true; }
+    bool decodesUpright() const override;
 
     // Writes `image` (any depth, as stored, alpha dropped) to
     // `destinationPath`. colour == 1 writes three components, anything else
@@ -112,7 +114,8 @@ private:
     // decodes the turned blocks, its header, and a row that takes what
     // lies outside the picture.
     JpegTurn turn_;
-    bool turning_ = false;
+    bool turnable_ = false; // planned at open, for any scale that allows it
+    bool uprightWanted_ = false;
     unsigned eighths_ = 8;
     bool turnedCreated_ = false;
     jpeg_decompress_struct turned_;

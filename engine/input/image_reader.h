@@ -58,9 +58,14 @@ public:
     // so, and width() and height() then give the size it will decode; the
     // others decode at full size.
     virtual void preferSizeAtLeast(uint32_t, uint32_t) {}
-    // After open and preferSizeAtLeast: whether decode fills the target
-    // already turned by facts().orientation, in the upright size (width()
-    // and height() give the stored size until decode starts).
+    // Between open and decode: the caller turns the picture upright by
+    // facts().orientation. A reader that can do that for less (JPEG, in its
+    // DCT blocks) then does it itself, as decodesUpright() says; the others,
+    // and every reader not asked, decode the picture as stored.
+    virtual void preferUpright() {}
+    // After open, preferUpright and preferSizeAtLeast: whether decode fills
+    // the target already turned, in the upright size (width() and height()
+    // give the stored size until decode starts).
     virtual bool decodesUpright() const { return false; }
 
     // The size the header declares, or the smaller one decode will give.

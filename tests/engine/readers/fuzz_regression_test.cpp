@@ -1,6 +1,6 @@
 // Inputs the fuzz targets (fuzz/) stopped on, one table row each: the
 // bytes of the file (in the table, or in fuzz_inputs/ when they are many)
-// and what the reader chain must answer for it. Most of them once made a
+// and what the reader chain must answer for it. Each of them once made a
 // library take gigabytes, so the answer must also come without that: in
 // resident memory, and in address space, since a block the library never
 // writes costs no resident memory in a release build.
@@ -98,11 +98,6 @@ std::vector<FuzzFinding> findings()
                 0x00,
             },
             kSourceUnreadable},
-        // A progressive JPEG tagged to turn, whose data ends before one
-        // component's first scan: that component had no quantisation table
-        // for the header of the picture turned in its blocks.
-        {"turned JPEG with a component no scan reached",
-            inputFile("jpeg_turned_component_never_scanned.jpg"), kConverted},
     };
 }
 

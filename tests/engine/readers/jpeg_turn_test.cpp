@@ -165,9 +165,29 @@ TEST_F(JpegTurnTest, TheCoefficientsAreTurnedOnlyWhereWholePixelsAreDropped)
         ASSERT_EQ(codec.open(path.c_str(), image, nullptr), 1);
         if (c.boxWidth != 0)
             codec.preferSizeAtLeast(c.boxWidth, c.boxHeight);
+        // Not asked, the reader decodes the picture as stored.
+        EXPECT_FALSE(codec.decodesUpright());
+        codec.preferUpright();
         EXPECT_EQ(codec.decodesUpright(), c.turnsItself);
-        codec.close();
+        const auto storedWidth = int32_t(codec.width()), storedHeight = int32_t(codec.height());
+        ASSERT_EQ(codec.decode(), 1);
+        EXPECT_EQ(image.width(), c.turnsItself ? storedHeight : storedWidth);
+        EXPECT_EQ(image.height(), c.turnsItself ? storedWidth : storedHeight);
     }
+}
+
+// Found by fuzz_jpeg: a progressive file tagged to turn whose data ends
+// before one component's first scan, which therefore has no quantisation
+// table. It decodes, damaged, to its upright size.
+TEST_F(JpegTurnTest, AComponentNoScanReachedIsTurnedToo)
+{
+    const DecodedPicture decoded =
+        decodeImage({.sourcePath = std::string(VELMORA_FUZZ_INPUTS) + "/jpeg_turned_component_never_scanned.jpg",
+                     .salvage = true});
+    ASSERT_EQ(decoded.report.result, kConverted) << decoded.report.detail;
+    EXPECT_EQ(decoded.report.orientation, 6);
+    EXPECT_EQ(decoded.report.widthOut, decoded.report.heightIn);
+    EXPECT_EQ(decoded.report.heightOut, decoded.report.widthIn);
 }
 
 } // namespace
