@@ -13,19 +13,28 @@
 // Encoding is the whole cost of the search: at 24 MP one encode takes about
 // as long as a plain conversion. So the picture is held as libjpeg's DCT
 // takes it (colour converted, smoothed, downsampled: that work is done
-// once), the search measures the size curve on a sample of it (one band of
-// blocks in kSampleEvery, costing as much less), and encodes the whole
-// picture only at the two qualities the sample puts on either side of the
-// target, both at once on two threads. Their true sizes correct the
-// sample's scale, and in the rare case that the answer lies outside them
-// the next pair comes from the corrected sample.
+// once), the search measures the size curve on a sample of it (an eighth of
+// its width, costing as much less), and encodes the whole picture only at
+// the two qualities the sample puts on either side of the target, both at
+// once on two threads. Their true sizes correct the sample's scale, and in
+// the rare case that the answer lies outside them the next pair comes from
+// the corrected sample.
+//
+// The sample takes every band (a row of blocks), each at another eighth of
+// the width, in a stride that visits all eight in every eight bands: what
+// the picture holds from top to bottom and from side to side is in it.
+// Whole bands one in eight, taken before, missed what lay between them and
+// came out one quality step off for most pictures.
 
 namespace {
 
-// The sample: one band (a row of 4:2:0 blocks) in kSampleEvery.
-constexpr int32_t kSampleEvery = 8;
-// Smaller pictures are searched on themselves.
-constexpr int32_t kSampledFromRows = 1024;
+// The sample: an eighth of the width of every band, in whole MCUs.
+constexpr int32_t kSampleShare = 8;
+constexpr int32_t kSampleColumnStep = 16;
+// The eighths a band takes, band after band: a stride prime to 8.
+constexpr int32_t kSampleStride = 3;
+// Narrower pictures are searched on themselves.
+constexpr int32_t kSampledFromColumns = 1024;
 // Bytes of an output that do not grow with the picture: markers and
 // tables, besides the colour profile.
 constexpr double kHeaderBytes = 600;
@@ -156,12 +165,11 @@ private:
     std::array<std::vector<uint8_t>, 3> samples_;
 };
 
-// The held picture, whole or one band in `every` (whole bands only), as
-// bands to encode.
+// The held picture as bands to encode: whole, or the sample (`sampled`).
 class HeldBands final : public JpegBands {
 public:
-    HeldBands(HeldPlanes& held, int32_t every)
-        : JpegBands(sampled(held.layout(), every)), held_(held), every_(every)
+    HeldBands(HeldPlanes& held, bool sampled)
+        : JpegBands(sampleLayout(held.layout(), sampled)), held_(held), sampled_(sampled)
     {
         for (int c = 0; c < layout().components; ++c) {
             pointers_[static_cast<size_t>(c)].resize(static_cast<size_t>(layout().componentRows(c)));
@@ -173,36 +181,38 @@ public:
     {
         if (next_ >= layout().bands())
             return false;
-        for (int c = 0; c < layout().components; ++c)
+        const int32_t share = sampled_ ? next_ * kSampleStride % kSampleShare : 0;
+        for (int c = 0; c < layout().components; ++c) {
+            // Chroma rows are half as wide as luma rows.
+            const int32_t columns = c == 0 ? layout().width : layout().width / 2;
+            const size_t offset = static_cast<size_t>(share) * static_cast<size_t>(columns);
             for (int32_t r = 0; r < layout().componentRows(c); ++r)
-                pointers_[static_cast<size_t>(c)][static_cast<size_t>(r)] =
-                    held_.row(c, next_ * every_, r);
+                pointers_[static_cast<size_t>(c)][static_cast<size_t>(r)] = held_.row(c, next_, r) + offset;
+        }
         ++next_;
         return true;
     }
     JSAMPIMAGE band() override { return rows_.data(); }
 
 private:
-    static JpegLayout sampled(JpegLayout whole, int32_t every)
+    static JpegLayout sampleLayout(JpegLayout whole, bool sampled)
     {
-        if (every > 1) {
-            const int32_t wholeBands = whole.height / whole.bandRows();
-            whole.height = (wholeBands + every - 1) / every * whole.bandRows();
-        }
+        if (sampled)
+            whole.width = whole.width / kSampleShare / kSampleColumnStep * kSampleColumnStep;
         return whole;
     }
 
     HeldPlanes& held_;
-    int32_t every_;
+    bool sampled_;
     int32_t next_ = 0;
     std::array<std::vector<JSAMPROW>, 3> pointers_;
     std::array<JSAMPARRAY, 3> rows_{};
 };
 
-std::optional<std::vector<uint8_t>> encodeAt(HeldPlanes& held, int32_t every,
+std::optional<std::vector<uint8_t>> encodeAt(HeldPlanes& held, bool sampled,
                                              JpegSettings settings, int quality)
 {
-    HeldBands bands(held, every);
+    HeldBands bands(held, sampled);
     JpegCodec codec;
 
     settings.quality = quality;
@@ -227,8 +237,8 @@ public:
         {
             std::vector<std::jthread> others;
             for (size_t i = 1; i < qualities.size(); ++i)
-                others.emplace_back([&, i] { outputs[i] = encodeAt(held_, 1, settings_, qualities[i]); });
-            outputs[0] = encodeAt(held_, 1, settings_, qualities[0]);
+                others.emplace_back([&, i] { outputs[i] = encodeAt(held_, false, settings_, qualities[i]); });
+            outputs[0] = encodeAt(held_, false, settings_, qualities[0]);
         }
         for (size_t i = 0; i < qualities.size(); ++i) {
             if (!outputs[i])
@@ -245,22 +255,22 @@ public:
     QualityChoice run()
     {
         const double target = static_cast<double>(target_);
-        if (held_.layout().height < kSampledFromRows) {
+        if (held_.layout().width < kSampledFromColumns) {
             const auto measure = [this](int quality) -> uint64_t {
                 return encodeWhole(std::span(&quality, 1)) ? whole_.at(quality) : 0;
             };
             return finish(whole_.highestWithin(target, measure) >= 0);
         }
-        const HeldBands sampleBands(held_, kSampleEvery);
+        const HeldBands sampleBands(held_, true);
         SizeCurve sample;
         const auto measureSample = [this](int quality) -> uint64_t {
-            const auto output = encodeAt(held_, kSampleEvery, settings_, quality);
+            const auto output = encodeAt(held_, true, settings_, quality);
             return output ? output->size() : 0;
         };
         // Whole size ~ fixed + scale * (sample size - fixed).
         const double fixed = kHeaderBytes + static_cast<double>(
             settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
-        double scale = static_cast<double>(held_.layout().height) / sampleBands.layout().height;
+        double scale = static_cast<double>(held_.layout().width) / sampleBands.layout().width;
         for (;;) {
             const SizeCurve::Bracket bracket = whole_.bracket(target);
             if (bracket.settled())

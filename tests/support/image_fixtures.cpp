@@ -115,6 +115,10 @@ std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture, const JpegFix
     jpeg_set_quality(&compressor, options.quality, TRUE);
     compressor.smoothing_factor = options.smoothing;
     compressor.optimize_coding = options.optimise ? TRUE : FALSE;
+    if (options.horizontalSampling != 0) {
+        compressor.comp_info[0].h_samp_factor = options.horizontalSampling;
+        compressor.comp_info[0].v_samp_factor = options.verticalSampling;
+    }
     if (options.progressive)
         jpeg_simple_progression(&compressor);
     jpeg_start_compress(&compressor, TRUE);

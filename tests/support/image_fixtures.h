@@ -39,6 +39,10 @@ struct JpegFixtureOptions {
     std::vector<std::pair<int, std::vector<uint8_t>>> markers{};
     int smoothing = 0;                 // libjpeg's own smoothing
     bool optimise = false;             // Huffman tables fitted to the picture
+    // The first component's sampling factors (the others' are 1x1); 0 keeps
+    // libjpeg's own (2x2 for colour).
+    int horizontalSampling = 0;
+    int verticalSampling = 0;
 };
 // `picture` (1, 3 or 4 channels) as a JPEG file made by libjpeg alone.
 std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture,

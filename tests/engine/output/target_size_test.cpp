@@ -53,9 +53,9 @@ protected:
 
 TEST_F(TargetSizeTest, ChoosesTheHighestQualityThatFits)
 {
-    // The tall picture is searched through a sample of its rows, the
+    // The wide picture is searched through a sample of its columns, the
     // small one through whole encodes.
-    for (const auto& [width, height] : {std::pair{320, 240}, {200, 1100}}) {
+    for (const auto& [width, height] : {std::pair{320, 240}, {1100, 200}}) {
         SCOPED_TRACE(testing::Message() << width << "x" << height);
         const std::string source = temp_.file("source.jpg");
         writeJpegFixture(source, makeGrainyPicture(width, height));
