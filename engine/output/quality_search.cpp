@@ -212,14 +212,36 @@ std::optional<std::vector<uint8_t>> encodeAt(HeldPlanes& held, int32_t every,
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// libjpeg's plain encoder on the held picture.
+class PlainTrials final : public QualityTrials {
+public:
+    PlainTrials(HeldPlanes& held, const JpegSettings& settings) : held_(held), settings_(settings) {}
+
+    int32_t height() const override { return held_.layout().height; }
+    int32_t sampleHeight(int32_t every) const override
+    {
+        return HeldBands(held_, every).layout().height;
+    }
+    double fixedBytes() const override
+    {
+        return kHeaderBytes +
+               static_cast<double>(settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
+    }
+    std::optional<std::vector<uint8_t>> encode(int quality, int32_t every) const override
+    {
+        return encodeAt(held_, every, settings_, quality);
+    }
+
+private:
+    HeldPlanes& held_;
+    const JpegSettings& settings_;
+};
+
 // The search over whole-picture encodes, keeping the output of the best
 // quality that fitted.
 class Search {
 public:
-    Search(HeldPlanes& held, const JpegSettings& settings, uint64_t target)
-        : held_(held), settings_(settings), target_(target)
-    {
-    }
+    Search(const QualityTrials& trials, uint64_t target) : trials_(trials), target_(target) {}
 
     bool encodeWhole(std::span<const int> qualities)
     {
@@ -227,8 +249,8 @@ public:
         {
             std::vector<std::jthread> others;
             for (size_t i = 1; i < qualities.size(); ++i)
-                others.emplace_back([&, i] { outputs[i] = encodeAt(held_, 1, settings_, qualities[i]); });
-            outputs[0] = encodeAt(held_, 1, settings_, qualities[0]);
+                others.emplace_back([&, i] { outputs[i] = trials_.encode(qualities[i], 1); });
+            outputs[0] = trials_.encode(qualities[0], 1);
         }
         for (size_t i = 0; i < qualities.size(); ++i) {
             if (!outputs[i])
@@ -245,22 +267,20 @@ public:
     QualityChoice run()
     {
         const double target = static_cast<double>(target_);
-        if (held_.layout().height < kSampledFromRows) {
+        if (trials_.height() < kSampledFromRows) {
             const auto measure = [this](int quality) -> uint64_t {
                 return encodeWhole(std::span(&quality, 1)) ? whole_.at(quality) : 0;
             };
             return finish(whole_.highestWithin(target, measure) >= 0);
         }
-        const HeldBands sampleBands(held_, kSampleEvery);
         SizeCurve sample;
         const auto measureSample = [this](int quality) -> uint64_t {
-            const auto output = encodeAt(held_, kSampleEvery, settings_, quality);
+            const auto output = trials_.encode(quality, kSampleEvery);
             return output ? output->size() : 0;
         };
         // Whole size ~ fixed + scale * (sample size - fixed).
-        const double fixed = kHeaderBytes + static_cast<double>(
-            settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
-        double scale = static_cast<double>(held_.layout().height) / sampleBands.layout().height;
+        const double fixed = trials_.fixedBytes();
+        double scale = static_cast<double>(trials_.height()) / trials_.sampleHeight(kSampleEvery);
         for (;;) {
             const SizeCurve::Bracket bracket = whole_.bracket(target);
             if (bracket.settled())
@@ -301,8 +321,7 @@ private:
         return std::move(choice_);
     }
 
-    HeldPlanes& held_;
-    const JpegSettings& settings_;
+    const QualityTrials& trials_;
     uint64_t target_;
     SizeCurve whole_;
     QualityChoice choice_;
@@ -319,5 +338,10 @@ QualityChoice highestQualityWithin(RowSource& rows, const JpegSettings& settings
         unread.outcome = QualityChoice::Outcome::unreadable;
         return unread;
     }
-    return Search(held, settings, targetBytes).run();
+    return highestQualityWithin(PlainTrials(held, settings), targetBytes);
+}
+
+QualityChoice highestQualityWithin(const QualityTrials& trials, uint64_t targetBytes)
+{
+    return Search(trials, targetBytes).run();
 }
