@@ -348,7 +348,7 @@ Options:
                      how much colour detail is kept: 444 all of it, 422 half
                      across, 420 half across and down; auto (the default)
                      keeps all of it for graphics, palette pictures and
-                     screenshots and at quality 90 or more, else 420
+                     screenshots and at quality 98 or more, else 420
       --progressive  write a progressive JPEG (a few per cent smaller);
                      baseline otherwise
       --fast         the plain libjpeg encoder: several times quicker but

@@ -5,10 +5,12 @@
 
 namespace {
 
-// From this quality on, 4:4:4 with coarser chroma steps looks better than
-// 4:2:0 for the same bytes (the published preference studies put the
-// crossing near 1.4 bits a pixel, about quality 85 to 90).
-constexpr int kWholeChromaFromQuality = 90;
+// From this quality on every colour sample is kept: near-lossless output
+// is asked for its detail. Below it, on the rate-distortion bench's
+// photographs, 4:2:0 needed fewer bytes for the same butteraugli distance
+// and SSIM all the way up to quality 95 (4:4:4, even with chroma steps two
+// or three times luma's, needed 12 to 20 % more).
+constexpr int kWholeChromaFromQuality = 98;
 
 // A 2 x 2 cell whose chroma spans this much (of 255) in Cb or Cr is a sharp
 // colour edge: halving it would smear a colour into its neighbour.

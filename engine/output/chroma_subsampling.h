@@ -20,8 +20,7 @@ SamplingFactors lumaFactors(Subsampling subsampling);
 
 // `requested` unless it is automatic or the planes cannot give it (chroma
 // already at half size cannot be coded whole). Automatic keeps every
-// chroma sample where halving them would be seen: at high quality, where
-// 4:2:0's blur costs more than the bytes it saves, and in pictures with
-// sharp colour edges (palette pictures, screenshots, graphics), which
-// photographs do not have. Otherwise 4:2:0.
+// chroma sample where halving them would be seen: at near-lossless
+// qualities, and in pictures with sharp colour edges (palette pictures,
+// screenshots, graphics), which photographs do not have. Otherwise 4:2:0.
 Subsampling resolveSubsampling(const YccPlanes& planes, int quality, Subsampling requested);

@@ -4,6 +4,7 @@
 // fitted to the levels and, when asked, progressive scans.
 #pragma once
 
+#include "output/chroma_subsampling.h"
 #include "output/perceptual_tables.h"
 
 #include <array>

@@ -4,31 +4,35 @@
 
 namespace {
 
-// N. Robidoux's table (published on the ImageMagick forum, and the table of
-// MozJPEG's smallest-output profile): a smooth ramp, symmetric across the
-// diagonal, from 16 for the lowest frequencies to 418 for the highest. The
-// eye's contrast sensitivity falls steadily with frequency and is the same
-// horizontally and vertically, which Annex K's uneven table (an average of
-// one set of viewing tests) is not; the ramp spends the bits on the low
-// frequencies that show and lets the trellis drop what the eye misses. With
-// the quality scaling below, its DC step at a given quality is Annex K's,
-// so flat areas look as they always did for a setting.
+// The square root of N. Robidoux's table (published on the ImageMagick
+// forum; the table of MozJPEG's smallest-output profile), times 16. His is
+// a smooth ramp, symmetric across the diagonal, from 16 for the lowest
+// frequencies to 418 for the highest: the eye's contrast sensitivity falls
+// steadily with frequency and is the same across and down, which Annex K's
+// uneven table (an average of one set of viewing tests) is not. Its root
+// keeps the shape but is far gentler at high frequencies (16 to 82): the
+// trellis already drops the high-frequency levels that are not worth their
+// bits, block by block, so a coarse table only takes away the ones that
+// are. Measured on the rate-distortion bench (bench/rd.sh), the root needs
+// about 7 % fewer bytes than the ramp itself at equal butteraugli distance
+// and 5 % at equal SSIM; flatter still (the 0.3 power) loses on butteraugli.
+// Its DC step is Annex K's, so flat areas look as they always did at a
+// quality setting.
 constexpr QuantTable kRamp = {
-    16, 16, 16, 18, 25, 37, 56, 85,     //
-    16, 17, 20, 27, 34, 40, 53, 75,     //
-    16, 20, 24, 31, 43, 62, 91, 135,    //
-    18, 27, 31, 40, 53, 74, 106, 156,   //
-    25, 34, 43, 53, 69, 94, 131, 189,   //
-    37, 40, 62, 74, 94, 124, 169, 238,  //
-    56, 53, 91, 106, 131, 169, 226, 311, //
-    85, 75, 135, 156, 189, 238, 311, 418,
+    16, 16, 16, 17, 20, 24, 30, 37, //
+    16, 16, 18, 21, 23, 25, 29, 35, //
+    16, 18, 20, 22, 26, 31, 38, 46, //
+    17, 21, 22, 25, 29, 34, 41, 50, //
+    20, 23, 26, 29, 33, 39, 46, 55, //
+    24, 25, 31, 34, 39, 45, 52, 62, //
+    30, 29, 38, 41, 46, 52, 60, 71, //
+    37, 35, 46, 50, 55, 62, 71, 82,
 };
 
-// Chroma steps relative to luma's. With every chroma sample kept the eye's
-// lower acuity for colour allows coarser steps; halved chroma has already
-// lost its fine detail, and each of its samples covers four pixels.
-constexpr double kChromaScaleWhole = 1.5;
-constexpr double kChromaScaleHalved = 1.1;
+// Chroma steps are half as coarse again as luma's: the eye resolves colour
+// less finely, and on the bench chroma this coarse costs nothing in
+// butteraugli distance while saving bytes (twice as coarse began to cost).
+constexpr double kChromaScale = 1.5;
 
 // libjpeg's quality scaling, so that 1 to 100 keeps its familiar meaning:
 // 50 is the table itself, 100 all ones.
@@ -48,11 +52,9 @@ QuantTable scaled(double scale)
 
 } // namespace
 
-std::array<QuantTable, 3> perceptualTables(int quality, Subsampling subsampling)
+std::array<QuantTable, 3> perceptualTables(int quality)
 {
     const double scale = qualityScale(quality);
-    const double chroma = scale * (subsampling == Subsampling::none ? kChromaScaleWhole
-                                                                      : kChromaScaleHalved);
-    const QuantTable chromaTable = scaled(chroma);
+    const QuantTable chromaTable = scaled(scale * kChromaScale);
     return {scaled(scale), chromaTable, chromaTable};
 }

@@ -102,7 +102,7 @@ std::optional<RdOutput> encodeRd(const YccPlanes& planes, const RdSettings& sett
         return std::nullopt;
     RdOutput output;
     output.subsampling = resolveSubsampling(planes, settings.quality, settings.subsampling);
-    const std::array<QuantTable, 3> tables = perceptualTables(settings.quality, output.subsampling);
+    const std::array<QuantTable, 3> tables = perceptualTables(settings.quality);
     const SamplingFactors luma = lumaFactors(output.subsampling);
 
     CoefficientWriter writer;

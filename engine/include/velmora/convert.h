@@ -43,7 +43,7 @@ struct RgbColour {
 
 // How many chroma samples the default encoder keeps.
 enum class ChromaSubsampling {
-    automatic, // 4:2:0 for photographs, 4:4:4 for sharp colour edges and high qualities
+    automatic, // 4:2:0 for photographs, 4:4:4 for sharp colour edges and from quality 98
     none,      // 4:4:4
     across,    // 4:2:2
     both,      // 4:2:0

@@ -164,8 +164,8 @@ TEST_F(RdEncoderTest, KeepsEveryColourSampleOfAPalettePictureAndHalvesAPhotograp
     EXPECT_EQ(readHeader(output()).lumaAcross, 1);
     EXPECT_EQ(convert(makePhotoLikePicture(240, 160), request).subsampling, "4:2:0");
     EXPECT_EQ(readHeader(output()).lumaAcross, 2);
-    // At high quality halved chroma costs more than it saves.
-    request.quality = 95;
+    // Near-lossless output keeps every sample.
+    request.quality = 99;
     EXPECT_EQ(convert(makePhotoLikePicture(240, 160), request).subsampling, "4:4:4");
 }
 

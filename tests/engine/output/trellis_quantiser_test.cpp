@@ -61,8 +61,8 @@ TEST(TrellisQuantiserTest, LoneSmallCoefficientIsDroppedAtLowQualityAndKeptAtHig
     // One diagonal frequency of a fixed amplitude on a flat block: at
     // quality 30 it is 0.6 of a step, which rounding keeps as a 1 but
     // is not worth its bits; at quality 90 it is several steps.
-    const QuantTable low = perceptualTables(30, Subsampling::both)[0];
-    const QuantTable high = perceptualTables(90, Subsampling::both)[0];
+    const QuantTable low = perceptualTables(30)[0];
+    const QuantTable high = perceptualTables(90)[0];
     float coefficients[64] = {};
     coefficients[9] = 0.6f * low[9];
     int16_t rounded[64], levels[64];
@@ -90,7 +90,7 @@ TEST(TrellisQuantiserTest, LoneSmallCoefficientIsDroppedAtLowQualityAndKeptAtHig
 TEST(TrellisQuantiserTest, FindsTheCheapestLevelsOfSmallBlocks)
 {
     const CodeLengths lengths = photoLikeLengths();
-    const QuantTable steps = perceptualTables(60, Subsampling::both)[0];
+    const QuantTable steps = perceptualTables(60)[0];
     // Positions far apart in zig-zag order, so that runs (and one run of
     // more than 16) are part of the choice.
     const std::vector<int> positions = {1, 5, 12, 40, 63};
