@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -77,6 +78,18 @@ TestPicture makeGradientPicture(int width, int height, int channels)
                     out[c] = sample[c];
             }
         }
+    }
+    return picture;
+}
+
+TestPicture makeGrainyPicture(int width, int height, int grain)
+{
+    TestPicture picture = makeGradientPicture(width, height);
+    uint32_t state = 12345;
+    for (uint8_t& sample : picture.pixels) {
+        state = state * 1103515245 + 12345;
+        const int noise = static_cast<int>(state >> 27) * grain / 32 - grain / 2;
+        sample = static_cast<uint8_t>(std::clamp(int(sample) + noise, 0, 255));
     }
     return picture;
 }

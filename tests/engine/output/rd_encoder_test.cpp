@@ -22,16 +22,10 @@
 
 namespace {
 
-// Gradients with grain: smooth colour like a photograph's, detail in luma.
+// Gradients with fine grain: smooth colour, as in a photograph.
 TestPicture makePhotoLikePicture(int width, int height)
 {
-    TestPicture picture = makeGradientPicture(width, height);
-    uint32_t state = 99;
-    for (uint8_t& sample : picture.pixels) {
-        state = state * 1103515245 + 12345;
-        sample = static_cast<uint8_t>(std::clamp(int(sample) + int(state >> 28) - 8, 0, 255));
-    }
-    return picture;
+    return makeGrainyPicture(width, height, 16);
 }
 
 // A dithered picture in a palette of saturated colours, as a palette BMP

@@ -13,18 +13,6 @@
 
 namespace {
 
-// Gradients with grain, so that every step of quality changes the size.
-TestPicture makeGrainyPicture(int width, int height)
-{
-    TestPicture picture = makeGradientPicture(width, height);
-    uint32_t state = 12345;
-    for (uint8_t& sample : picture.pixels) {
-        state = state * 1103515245 + 12345;
-        sample = static_cast<uint8_t>(std::clamp(int(sample) + int(state >> 27) - 16, 0, 255));
-    }
-    return picture;
-}
-
 class TargetSizeTest : public TempFolderTest {
 protected:
     ConversionRequest request(const std::string& source, uint64_t targetBytes, int quality = 70)
