@@ -27,7 +27,7 @@ struct ComponentSource {
 
 // The samples of block (bx, by), shifted to be centred on zero; edges
 // repeat the last coded sample, as libjpeg pads.
-void loadBlock(const ComponentSource& source, int32_t bx, int32_t by, float samples[64])
+void loadEdgeBlock(const ComponentSource& source, int32_t bx, int32_t by, float samples[64])
 {
     const ComponentPlane& plane = *source.plane;
     const int32_t codedWidth = (plane.width + source.stepAcross - 1) / source.stepAcross;
@@ -47,6 +47,41 @@ void loadBlock(const ComponentSource& source, int32_t bx, int32_t by, float samp
             samples[8 * y + x] = static_cast<float>(sum) * scale - 128.f;
         }
     }
+}
+
+// The same for blocks whose samples all lie inside the plane: most of
+// them, read without the edge checks.
+template <int across, int down>
+void loadInnerBlock(const ComponentPlane& plane, int32_t bx, int32_t by, float samples[64])
+{
+    constexpr float scale = 1.f / (across * down);
+    for (int y = 0; y < 8; ++y) {
+        const uint8_t* rows[down];
+        for (int dy = 0; dy < down; ++dy)
+            rows[dy] = plane.rows[(by * 8 + y) * down + dy] + bx * 8 * across;
+        for (int x = 0; x < 8; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < down; ++dy)
+                for (int dx = 0; dx < across; ++dx)
+                    sum += rows[dy][x * across + dx];
+            samples[8 * y + x] = static_cast<float>(sum) * scale - 128.f;
+        }
+    }
+}
+
+void loadBlock(const ComponentSource& source, int32_t bx, int32_t by, float samples[64])
+{
+    const ComponentPlane& plane = *source.plane;
+    const bool inside = (bx + 1) * 8 * source.stepAcross <= plane.width &&
+                        (by + 1) * 8 * source.stepDown <= plane.height;
+    if (!inside)
+        loadEdgeBlock(source, bx, by, samples);
+    else if (source.stepAcross == 1 && source.stepDown == 1)
+        loadInnerBlock<1, 1>(plane, bx, by, samples);
+    else if (source.stepDown == 1)
+        loadInnerBlock<2, 1>(plane, bx, by, samples);
+    else
+        loadInnerBlock<2, 2>(plane, bx, by, samples);
 }
 
 // First pass: plain rounding over a sample of the blocks, counted, so
