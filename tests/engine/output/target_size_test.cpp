@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -23,8 +24,12 @@ protected:
         std::filesystem::remove(request.destinationPath);
         request.quality = quality;
         request.targetBytes = targetBytes;
+        request.fast = fast_;
         return request;
     }
+
+    // The plain encoder instead of the default one.
+    bool fast_ = false;
 
     // Every quality's plain output.
     std::map<int, std::vector<uint8_t>> plainOutputs(const std::string& source)
@@ -42,9 +47,11 @@ protected:
 TEST_F(TargetSizeTest, ChoosesTheHighestQualityThatFits)
 {
     // The tall picture is searched through a sample of its rows, the
-    // small one through whole encodes.
-    for (const auto& [width, height] : {std::pair{320, 240}, {200, 1100}}) {
-        SCOPED_TRACE(testing::Message() << width << "x" << height);
+    // small one through whole encodes; with each encoder.
+    for (const auto& [width, height, fast] : {std::tuple{320, 240, false}, {200, 1100, false},
+                                              {320, 240, true}, {200, 1100, true}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height << (fast ? " fast" : ""));
+        fast_ = fast;
         const std::string source = temp_.file("source.jpg");
         writeJpegFixture(source, makeGrainyPicture(width, height));
         const auto plain = plainOutputs(source);
