@@ -86,7 +86,7 @@ void loadBlock(const ComponentSource& source, int32_t bx, int32_t by, float samp
 
 // First pass: plain rounding over a sample of the blocks, counted, so
 // that the trellis prices its levels with codes near the final ones.
-constexpr int32_t kCountedRowStep = 2;
+constexpr int32_t kCountedRowStep = 4;
 
 std::array<CodeLengths, 2> firstCodeLengths(const std::vector<ComponentSource>& sources,
                                             const std::array<QuantTable, 3>& tables)
