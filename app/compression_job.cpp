@@ -113,6 +113,12 @@ QChar asciiForm(QChar character)
     }
 }
 
+// The engine's progress reports, handed to the job's own function.
+void passProgress(void* context, int percent)
+{
+    (*static_cast<JobProgress*>(context))(percent);
+}
+
 bool isCSpace(QChar character)
 {
     const char16_t code = character.unicode();
@@ -121,7 +127,8 @@ bool isCSpace(QChar character)
 
 } // namespace
 
-JobResult CompressionJob(const JobRequest& request, const QString& previousOutput)
+JobResult CompressionJob(const JobRequest& request, const QString& previousOutput,
+                         const JobProgress& progress)
 {
     if (!previousOutput.isEmpty())
         QFile::remove(previousOutput);
@@ -131,8 +138,11 @@ JobResult CompressionJob(const JobRequest& request, const QString& previousOutpu
 
     JobResult result;
     result.request = request;
-    if (output.descriptor() < 0)
+    if (output.descriptor() < 0) {
+        result.report.result = kWriteFailed;
+        result.report.cause = FailureCause::workFolderUnusable;
         return result;
+    }
 
     ConversionRequest conversion;
     conversion.sourcePath = QFile::encodeName(request.sourcePath).toStdString();
@@ -145,16 +155,30 @@ JobResult CompressionJob(const JobRequest& request, const QString& previousOutpu
     conversion.salvage = true;
     conversion.maxWidth = request.maxWidth;
     conversion.maxHeight = request.maxHeight;
+    JobProgress reportProgress = progress;
+    if (reportProgress) {
+        conversion.progress = passProgress;
+        conversion.progressContext = &reportProgress;
+    }
     result.sourceBytes = fileLength(request.sourcePath);
-    const ConversionReport report = convertImage(conversion);
-    if (report.result == kConverted)
+    result.report = convertImage(conversion);
+    const ConversionReport& report = result.report;
+    if (report.result == kConverted) {
         result.sourceSize = QSize(report.uprightWidthIn, report.uprightHeightIn);
+        result.outputSize = QSize(report.widthOut, report.heightOut);
+    }
 
     // The front end judges the conversion by the file it leaves. A name that
     // was already taken belongs to someone else: the result keeps no path,
     // so no later job deletes a file this program never wrote.
-    if (!output.keep())
+    if (!output.keep()) {
+        if (report.result == kConverted) {
+            result.report.result = kWriteFailed;
+            result.report.cause = FailureCause::destinationUnwritable;
+            result.outputSize = QSize();
+        }
         return result;
+    }
     result.picture = readWholeFile(outputPath);
     result.outputPath = outputPath;
     result.preview = decodePreview(result.picture, request.previewArea);
@@ -176,6 +200,13 @@ QString savingText(qint64 pictureSize, qint64 sourceBytes)
     return QStringLiteral("（原 ") + QString::number(double(sourceBytes) / 1024.0, 'f', 1)
            + QStringLiteral("KB，") + sign + QString::number(std::abs(change), 'f', 1)
            + QStringLiteral("%）");
+}
+
+QString resizedText(QSize outputSize, QSize sourceSize)
+{
+    if (outputSize.isEmpty() || outputSize == sourceSize)
+        return {};
+    return QStringLiteral(" %1×%2").arg(outputSize.width()).arg(outputSize.height());
 }
 
 QString makeTimeStampName()

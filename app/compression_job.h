@@ -4,12 +4,15 @@
 #pragma once
 
 #include "picture_preview.h"
+#include "velmora/convert.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QMetaType>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 // The four settings a job compresses with, as the controls hold them.
 struct JobSettings {
@@ -26,7 +29,7 @@ struct JobRequest {
     // The box the result is fitted into (编辑框3, 编辑框4); 0 leaves a side free.
     int maxWidth = 0;
     int maxHeight = 0;
-    // The size of the area that shows the result.
+    // The size of the area that shows the result, in device pixels.
     QSize previewArea;
 };
 
@@ -43,20 +46,32 @@ struct JobResult {
     qint64 sourceBytes = 0;
     // The source picture's own size, upright; empty when it was not read.
     QSize sourceSize;
+    // The result's size; empty when nothing was written.
+    QSize outputSize;
+    // What the engine said; a job that could not make or keep its output
+    // file says so here as well.
+    ConversionReport report;
 };
 Q_DECLARE_METATYPE(JobResult)
+
+// Told how far a conversion is, 0 to 100, on the thread that runs the job.
+using JobProgress = std::function<void(int percent)>;
 
 // Deletes `previousOutput` (the file the job before kept), creates the next
 // output exclusively under a time-stamp name, converts the request's source
 // into it and reads the result back. A file the conversion left empty is
 // removed again, so a failed job leaves nothing behind.
-JobResult CompressionJob(const JobRequest& request, const QString& previousOutput);
+JobResult CompressionJob(const JobRequest& request, const QString& previousOutput,
+                         const JobProgress& progress = {});
 
 // "Velmora  -  文件大小：<size>KB" for a preview of `pictureSize` bytes.
 QString jobCaption(qint64 pictureSize);
 // What the result saved against the source: "（原 345.2KB，-96.5%）", or
 // "+x%" when the result is larger; empty when either size is 0.
 QString savingText(qint64 pictureSize, qint64 sourceBytes);
+// The result's size, " 750×1000", when it differs from the source's; empty
+// otherwise.
+QString resizedText(QSize outputSize, QSize sourceSize);
 
 // 13 or more digits: the seconds of the local clock counted from
 // 1970-01-01 08:00:00 local time, then the milliseconds as three digits,

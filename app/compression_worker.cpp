@@ -107,7 +107,10 @@ void CompressionWorker::runJobs()
             const JobRequest request = std::move(*waiting_);
             waiting_.reset();
             lock.unlock();
-            JobResult result = CompressionJob(request, keptOutput_.value_or(QString()));
+            JobResult result =
+                CompressionJob(request, keptOutput_.value_or(QString()), [this](int percent) {
+                    deliver([this, percent] { emit jobProgress(percent); });
+                });
             keptOutput_ = result.outputPath;
             deliver([this, result = std::move(result)] { emit jobFinished(result); });
             noteSource(request);

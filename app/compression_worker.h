@@ -40,6 +40,8 @@ public:
 signals:
     // Both are emitted on the thread the worker belongs to (the GUI thread).
     void jobFinished(const JobResult& result);
+    // How far the running job is, 0 to 100, as the engine reports it.
+    void jobProgress(int percent);
     void sourcePreviewReady(const SourcePreview& preview);
 
 private:

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "app_state.h"
+#include "failure_words.h"
 #include "picture_box.h"
 #include "up_down_arrows.h"
 #include "velmora/convert.h"
@@ -10,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -73,12 +75,15 @@ QCheckBox* makeCheckBox(const QString& name, const QString& text, const QRect& p
 
 // The bar was laid out for a 12-pixel font whose blanks and Latin letters
 // are half as wide as a Chinese character: only then do the blanks in
-// 透明标签1 leave room for the percent boxes and their arrows.
+// 透明标签1 leave room for the percent boxes and their arrows. The package
+// depends on fonts-wqy-zenhei, which has such a font; asked for by name, it
+// is used whatever the desktop's default font is.
 QFont barFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("WenQuanYi Zen Hei Mono"),
                       QStringLiteral("Noto Sans Mono CJK SC")});
+    font.setStyleHint(QFont::Monospace);
     font.setPixelSize(12);
     return font;
 }
@@ -122,6 +127,10 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     // Before the first show too: the opening places of the picture box and
     // the bar only fit together once the rule has run.
     layoutWindow();
+    // Not the width box, whose centred placeholder would hide while it has
+    // the focus.
+    图片框1->setFocus();
+    jobClock_.start();
 }
 
 MainWindow::~MainWindow()
@@ -190,6 +199,10 @@ void MainWindow::connectControls()
     connect(&worker_, &CompressionWorker::jobFinished, this, &MainWindow::showJobResult);
     connect(&worker_, &CompressionWorker::sourcePreviewReady, this,
             &MainWindow::keepSourcePreview);
+    connect(&worker_, &CompressionWorker::jobProgress, this, &MainWindow::showJobProgress);
+
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, &MainWindow::openPicture);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::ApplicationShortcut);
@@ -229,7 +242,17 @@ void MainWindow::startCompressionJob()
 {
     const JobRequest request = currentRequest();
     requestedBox_ = QSize(request.maxWidth, request.maxHeight);
+    jobClock_.restart();
     worker_.trigger(request);
+}
+
+void MainWindow::openPicture()
+{
+    const QString chosen = desktop.chooseOpenPath();
+    if (chosen.isEmpty())
+        return;
+    state_.setSourcePath(chosen);
+    startCompressionJob();
 }
 
 void MainWindow::saveCopy()
@@ -251,7 +274,8 @@ JobRequest MainWindow::currentRequest() const
     // An empty box reads as 0, which leaves that side free.
     request.maxWidth = readIntegerText(编辑框3->text());
     request.maxHeight = readIntegerText(编辑框4->text());
-    request.previewArea = 图片框1->contentsRect().size();
+    // In device pixels, so that a screen scaled by 2 gets a sharp preview.
+    request.previewArea = 图片框1->contentsRect().size() * 图片框1->devicePixelRatioF();
     return request;
 }
 
@@ -264,8 +288,13 @@ void MainWindow::showJobResult(const JobResult& result)
     图片框1->setSourcePreview(sourcePreview_.sourcePath == shownSourcePath_
                                   ? sourcePreview_.preview
                                   : DecodedPreview());
-    setWindowTitle(jobCaption(图片框1->pictureSize())
-                   + savingText(图片框1->pictureSize(), result.sourceBytes));
+    const qint64 written = 图片框1->pictureSize();
+    if (written == 0)
+        setWindowTitle(jobCaption(written) + jobFailureWords(result));
+    else
+        setWindowTitle(jobCaption(written) + savingText(written, result.sourceBytes)
+                       + resizedText(result.outputSize, result.sourceSize));
+    图片框1->setProgress(-1);
     const QSize own = result.sourceSize;
     编辑框3->setPlaceholderText(own.isEmpty() ? QString() : QString::number(own.width()));
     编辑框4->setPlaceholderText(own.isEmpty() ? QString() : QString::number(own.height()));
@@ -276,6 +305,12 @@ void MainWindow::keepSourcePreview(const SourcePreview& preview)
     sourcePreview_ = preview;
     if (preview.sourcePath == shownSourcePath_)
         图片框1->setSourcePreview(preview.preview);
+}
+
+void MainWindow::showJobProgress(int percent)
+{
+    if (jobClock_.elapsed() >= progressDelayMs)
+        图片框1->setProgress(percent);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -305,23 +340,41 @@ void MainWindow::dropEvent(QDropEvent* event)
 //
 // Holding the left button on the preview shows the source until the button
 // is released or the window starts moving.
+//
+// On a zoomed picture, moving pans it instead of moving the window.
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
     dragArmed_ = event->button() == Qt::LeftButton;
     dragStart_ = event->globalPosition().toPoint();
+    panning_ = false;
     if (dragArmed_ && childAt(event->position().toPoint()) == 图片框1)
         图片框1->setShowingSource(true);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!dragArmed_ || !(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton))
         return;
-    const QPoint travelled = event->globalPosition().toPoint() - dragStart_;
+    const QPoint here = event->globalPosition().toPoint();
+    if (panning_) {
+        图片框1->panBy(here - panFrom_);
+        panFrom_ = here;
+        return;
+    }
+    if (!dragArmed_)
+        return;
+    const QPoint travelled = here - dragStart_;
     if (travelled.manhattanLength() < QApplication::startDragDistance())
         return;
     dragArmed_ = false;
+    const bool onPicture = 图片框1->isShowingSource();
     图片框1->setShowingSource(false);
+    if (onPicture && 图片框1->isZoomed()) {
+        panning_ = true;
+        panFrom_ = here;
+        图片框1->panBy(travelled);
+        return;
+    }
     if (QWindow* window = windowHandle())
         window->startSystemMove();
 }
@@ -331,6 +384,7 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     dragArmed_ = false;
+    panning_ = false;
     图片框1->setShowingSource(false);
 }
 
@@ -338,10 +392,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     auto* sizeBox = qobject_cast<QLineEdit*>(watched);
     if (sizeBox == 编辑框3 || sizeBox == 编辑框4) {
-        if (event->type() == QEvent::MouseButtonDblClick)
+        if (event->type() == QEvent::MouseButtonDblClick) {
             unlockSizeBox(sizeBox);
-        else if (event->type() == QEvent::FocusOut)
+        } else if (event->type() == QEvent::FocusOut) {
             lockSizeBox(sizeBox);
+        } else if (event->type() == QEvent::KeyPress && !sizeBox->isReadOnly()) {
+            // Enter applies the value as leaving the box does, and keeps
+            // the focus where it is.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                lockSizeBox(sizeBox);
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

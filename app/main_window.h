@@ -8,6 +8,7 @@
 #include "compression_worker.h"
 #include "save_view.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -52,8 +53,10 @@ public:
     // The file whose bytes the preview shows; empty when it shows nothing.
     QString shownOutputPath() const { return shownOutputPath_; }
 
-    // The save dialog, the message boxes and the viewer launch.
+    // The save and open dialogs, the message boxes and the viewer launch.
     DesktopSeams desktop = systemDesktop();
+    // A conversion shows its progress once it has run this long.
+    int progressDelayMs = 500;
 
     // The controls, under their Chinese names, which are also their objectNames.
     PictureBox* 图片框1;
@@ -79,6 +82,8 @@ public slots:
     void startCompressionJob();
     void saveCopy();
     void openFullScreenViewer();
+    // Ctrl+O: a picture chosen in a dialog, compressed as if dropped.
+    void openPicture();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -95,6 +100,7 @@ private:
     JobRequest currentRequest() const;
     void showJobResult(const JobResult& result);
     void keepSourcePreview(const SourcePreview& preview);
+    void showJobProgress(int percent);
 
     AppState& state_;
     CompressionWorker worker_;
@@ -107,4 +113,9 @@ private:
     QSize requestedBox_{0, 0};
     QPoint dragStart_;
     bool dragArmed_ = false;
+    // A press on a zoomed picture pans it instead of moving the window.
+    bool panning_ = false;
+    QPoint panFrom_;
+    // Since the last trigger; progress shows only for long work.
+    QElapsedTimer jobClock_;
 };

@@ -1,7 +1,26 @@
 #include "picture_box.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kProgressBarHeight = 3;
+
+// The empty window says what it takes and how else to open a picture.
+const QString& hintText()
+{
+    static const QString text = QStringLiteral(
+        "把图片拖到这里\n\n"
+        "JPEG、PNG、BMP、TIFF、GIF、WebP、\n"
+        "HEIC/HEIF、AVIF、PCX、Photo CD\n\n"
+        "或按 Ctrl+O 打开图片");
+    return text;
+}
+
+} // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
 {
@@ -9,12 +28,19 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
     setLineWidth(1);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
+    // A click on the picture takes the focus from a size box, which locks it.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void PictureBox::setPicture(const QByteArray& bytes, const DecodedPreview& decoded)
 {
+    if (decoded.natural != result_.natural)
+        zoom_.fit();
     bytes_ = bytes;
     result_ = decoded;
+    everHeldPicture_ = everHeldPicture_ || !decoded.image.isNull();
+    if (isZoomed())
+        decodeResultDetail();
     update();
 }
 
@@ -43,17 +69,97 @@ QSize PictureBox::shownPictureSize() const
     return shown().image.isNull() ? QSize() : shown().natural;
 }
 
+double PictureBox::zoomScale() const
+{
+    return zoom_.scale(result_.natural, contentsRect());
+}
+
+QRect PictureBox::picturePlace() const
+{
+    // The source is held over the very place of the result, so that the two
+    // compare point for point at any zoom.
+    const QSize placed = result_.image.isNull() ? shown().natural : result_.natural;
+    return zoom_.place(placed, contentsRect());
+}
+
+void PictureBox::zoomBy(int steps, QPoint anchor)
+{
+    if (result_.image.isNull())
+        return;
+    zoom_.zoomBy(steps, anchor, result_.natural, contentsRect());
+    if (isZoomed())
+        decodeResultDetail();
+    update();
+}
+
+void PictureBox::panBy(QPoint delta)
+{
+    zoom_.panBy(delta, result_.natural, contentsRect());
+    update();
+}
+
+void PictureBox::setProgress(int percent)
+{
+    if (percent == progress_)
+        return;
+    progress_ = percent;
+    update();
+}
+
+void PictureBox::decodeResultDetail()
+{
+    if (result_.full.isNull() && result_.image.size() != result_.natural)
+        result_.full = QImage::fromData(bytes_);
+}
+
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    const DecodedPreview& picture = shown();
-    if (picture.image.isNull())
-        return;
-    // The pixels were decoded for this place; they are stretched only when
-    // the box changed size since.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(centredPictureRect(picture.natural, contentsRect()), picture.image);
+    const DecodedPreview& picture = shown();
+    if (!everHeldPicture_)
+        paintHint(painter);
+    if (!picture.image.isNull()) {
+        const QRect area = contentsRect();
+        const QRect place = picturePlace();
+        if (zoom_.isFitted()) {
+            // The pixels were decoded for this place; they are stretched only
+            // when the box changed size since.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(place, picture.image);
+        } else {
+            // Only the part in view is drawn, from the most detailed pixels
+            // at hand; from 100 % on, pixels are copied, not blended.
+            const QImage& pixels = picture.full.isNull() ? picture.image : picture.full;
+            const QRectF visible = QRectF(place).intersected(QRectF(area));
+            const double across = double(pixels.width()) / place.width();
+            const double down = double(pixels.height()) / place.height();
+            const QRectF from((visible.x() - place.x()) * across, (visible.y() - place.y()) * down,
+                              visible.width() * across, visible.height() * down);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, across > 1.0);
+            painter.drawImage(visible, pixels, from);
+        }
+    }
+    if (progress_ >= 0) {
+        const QRect area = contentsRect();
+        const QRect bar(area.left(), area.bottom() + 1 - kProgressBarHeight,
+                        area.width() * progress_ / 100, kProgressBarHeight);
+        painter.fillRect(bar, palette().color(QPalette::Highlight));
+    }
+}
+
+void PictureBox::paintHint(QPainter& painter)
+{
+    painter.save();
+    // Larger than the bar's text and in a proportional face, but quieter
+    // than a label: it goes once a picture is there.
+    QFont font = this->font();
+    font.setFamilies({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(15);
+    painter.setFont(font);
+    painter.setPen(QColor(0x60, 0x60, 0x60));
+    painter.drawText(contentsRect(), Qt::AlignCenter, hintText());
+    painter.restore();
 }
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -64,6 +170,35 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QFrame::mouseDoubleClickEvent(event);
+}
+
+void PictureBox::wheelEvent(QWheelEvent* event)
+{
+    // A notch is 120; touch pads send fractions of it.
+    wheelRemainder_ += event->angleDelta().y();
+    const int steps = wheelRemainder_ / 120;
+    wheelRemainder_ -= steps * 120;
+    zoomBy(steps, event->position().toPoint());
+    event->accept();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event)
+{
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    const QPoint anchor = contentsRect().contains(pointer) ? pointer : contentsRect().center();
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomBy(1, anchor);
+        break;
+    case Qt::Key_Minus:
+        zoomBy(-1, anchor);
+        break;
+    default:
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 QRect centredPictureRect(QSize picture, const QRect& area)

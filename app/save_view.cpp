@@ -1,5 +1,7 @@
 #include "save_view.h"
 
+#include "open_dialog.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
@@ -50,11 +52,11 @@ bool askQuestion(const QString& text)
            == QMessageBox::Yes;
 }
 
-void startViewer(const QString& path)
+bool startViewer(const QString& path)
 {
-    // Whether a viewer came up is not reported, as on every other desktop
-    // this program knows.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+    // Whether the viewer xdg-open chose came up is not reported; only a
+    // missing xdg-open is.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
 // Why a file could not be written, in the window's words.
@@ -130,7 +132,7 @@ qsizetype finalComponentStart(const QString& path)
 
 DesktopSeams systemDesktop()
 {
-    return {runSaveDialog, showMessageBox, askQuestion, startViewer};
+    return {runSaveDialog, showMessageBox, askQuestion, startViewer, runOpenDialog};
 }
 
 void saveCopy(const QByteArray& picture, const QString& sourcePath, const DesktopSeams& desktop)
@@ -165,7 +167,10 @@ void openFullScreenViewer(const QByteArray& picture, const QString& outputPath,
 {
     if (picture.isEmpty())
         return;
-    desktop.openViewer(outputPath);
+    if (!desktop.openViewer(outputPath))
+        desktop.showMessage(QMessageBox::Information,
+                            QStringLiteral("没有找到图片查看器（xdg-open），无法全屏显示。"
+                                           "可以安装 xdg-utils，或先保存图片再打开。"));
 }
 
 QString folderOfPath(const QString& path)

@@ -26,12 +26,14 @@ struct DesktopSeams {
     std::function<void(QMessageBox::Icon, const QString& text)> showMessage;
     // Asks a question with Yes and No, No the default; true for Yes.
     std::function<bool(const QString& text)> askYesNo;
-    // Starts the viewer on `path` without waiting for it.
-    std::function<void(const QString& path)> openViewer;
+    // Starts the viewer on `path` without waiting for it; false when no
+    // viewer could be started.
+    std::function<bool(const QString& path)> openViewer;
+    // Runs the open dialog; the chosen picture, or empty when cancelled.
+    std::function<QString()> chooseOpenPath;
 };
 
-// Qt's own save dialog (JPEG names only), QMessageBox titled "信息：" and
-// xdg-open.
+// Qt's own save and open dialogs, QMessageBox titled "信息：" and xdg-open.
 DesktopSeams systemDesktop();
 
 // Asks for a name (prefilled from `sourcePath`), gives it ".jpg" unless it
@@ -40,7 +42,8 @@ DesktopSeams systemDesktop();
 // with the cause.
 void saveCopy(const QByteArray& picture, const QString& sourcePath, const DesktopSeams& desktop);
 
-// Hands `outputPath` (the file the preview shows) to the viewer.
+// Hands `outputPath` (the file the preview shows) to the viewer, and says
+// so when there is none to hand it to.
 void openFullScreenViewer(const QByteArray& picture, const QString& outputPath,
                           const DesktopSeams& desktop);
 

@@ -40,11 +40,22 @@ void speakChinese(QCoreApplication& application)
         delete translator;
 }
 
+QSize openingClientSize(QSize designed, const QRect& available)
+{
+    // The frame is not known before the window manager draws it; the one
+    // the layout rule assumes is a fair guess.
+    const QSize room(available.width() - MainWindow::kFrameWidth,
+                     available.height() - MainWindow::kFrameHeight);
+    return designed.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
 void showCentred(QWidget& window)
 {
     if (const QScreen* screen = window.screen()) {
+        const QRect available = screen->availableGeometry();
+        window.resize(openingClientSize(window.size(), available));
         window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
-                                               screen->availableGeometry()));
+                                               available));
     }
     window.show();
 }

@@ -3,6 +3,8 @@
 // window starts taking dropped files.
 #pragma once
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -24,5 +26,12 @@ QString sourcePathFromArgument(const QString& argument, const QString& startFold
 // window's; English where the translations are not installed.
 void speakChinese(QCoreApplication& application);
 
-// Shows `window` in the middle of the screen it opens on.
+// The client size the window opens with on a screen whose free area (task
+// bars and panels left out) is `available`: the designed size, made smaller
+// where it would reach beyond that area with its frame. The layout rule then
+// places the bar along the bottom of whatever size this gives.
+QSize openingClientSize(QSize designed, const QRect& available);
+
+// Shows `window` in the middle of the screen it opens on, within its free
+// area.
 void showCentred(QWidget& window);

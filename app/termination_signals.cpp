@@ -7,20 +7,23 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
 
 // Never closed: a signal may still arrive while the program winds down.
 int signalPipe[2] = {-1, -1};
-volatile sig_atomic_t signalsSeen = 0;
+// Atomic rather than volatile: the handler runs on whichever thread the
+// signal lands on, so two signals may be handled on two threads at once.
+std::atomic<bool> signalSeen{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "used in a signal handler");
 
 void noteSignal(int signalNumber)
 {
     // Whoever asks twice does not want to wait for the running conversion.
-    if (signalsSeen != 0)
+    if (signalSeen.exchange(true))
         _exit(128 + signalNumber);
-    signalsSeen = 1;
     const int savedErrno = errno;
     const char byte = 1;
     // Wakes the notifier on the GUI thread.

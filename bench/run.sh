@@ -76,7 +76,7 @@ programs_for() { # picture file -> the programs that take it, the reference firs
   echo "${list[@]}"
 }
 
-declare -A size_wall size_peak
+declare -A size_wall size_peak turn_of
 median() { # numbers on stdin -> their median
   sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
@@ -243,6 +243,44 @@ for format in jpg png bmp tif; do
     'BEGIN { printf "%-17s %12.3f %10.1f %12.2f %12.2f %10.1f\n", l, p, pm, r / p, t / p, tm }'
   rm -f "$picture" "$scratch"/out-*.jpg
 done
+
+# A phone photograph stored sideways: the 24 MP JPEG with an Exif
+# orientation of 6 (turn a quarter clockwise) against the same file upright,
+# in turns. The tag is an APP1 segment put in right after the start marker.
+echo
+printf '%-17s %12s %12s %12s %12s\n' picture "upright wall" "upright CPU" "turned xwall" "turned xCPU"
+upright=$scratch/sample-6000x4000.jpg
+turned=$scratch/turned-6000x4000.jpg
+"$build/tools/velmora-sample" 6000 4000 "$upright"
+{
+  printf '\xff\xd8\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08'
+  printf '\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00'
+  tail -c +3 "$upright"
+} >"$turned"
+for round in $(seq 0 "$runs"); do
+  for variant in upright turned; do
+    record=$scratch/$variant.txt
+    ((round == 0)) && record=/dev/null
+    picture=$upright; [[ $variant == turned ]] && picture=$turned
+    "$build/bench/measure" "$record" "$build/cli/velmora-convert" -q 70 -s 10 -f \
+      -o "$scratch/out-$variant.jpg" "$picture" >/dev/null 2>>"$scratch/errors.txt"
+  done
+done
+label="6000x4000 JPG turned"
+for variant in upright turned; do
+  turn_of[$variant wall]=$(awk '{ print $1 }' "$scratch/$variant.txt" | median)
+  turn_of[$variant CPU]=$(awk '{ print $2 }' "$scratch/$variant.txt" | median)
+  rm -f "$scratch/$variant.txt"
+done
+for figure in wall CPU; do
+  floor_of["$label $figure"]=${turn_of[upright $figure]}
+  ratio_of["$label velmora-convert $figure"]=$(awk -v a="${turn_of[turned $figure]}" \
+    -v b="${turn_of[upright $figure]}" 'BEGIN { print a / b }')
+  goals+=("$label|$figure|1.10|upright")
+done
+printf '%-17s %12.3f %12.3f %12.2f %12.2f\n' "6000x4000 JPG" "${turn_of[upright wall]}" \
+  "${turn_of[upright CPU]}" "${ratio_of["$label velmora-convert wall"]}" "${ratio_of["$label velmora-convert CPU"]}"
+rm -f "$upright" "$turned" "$scratch"/out-*.jpg
 
 echo; echo "bench: load average $(load) at the end"
 echo; echo "goals (velmora-convert's median, --fast or default, as a ratio to the yardstick's, whose own median is in brackets):"

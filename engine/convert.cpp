@@ -68,7 +68,7 @@ public:
     RowSource& rows() { return *output_; }
     const PictureFacts& facts() const { return reader_->facts(); }
     // The Exif orientation the rows were turned by.
-    int orientation() const { return upright_->orientation(); }
+    int orientation() const { return turnedByReader_ ? facts().orientation : upright_->orientation(); }
     uint64_t fileSize() const { return input_.size(); }
 
     // Waits for the decode to end. False when it failed, or found damage the
@@ -85,6 +85,10 @@ private:
     PixelImage image_;
     DecodedRows decoded_{image_};
     bool decodedWhole_ = false;
+    // A reader that decodes upright leaves nothing to turn: its facts with
+    // the orientation done.
+    bool turnedByReader_ = false;
+    PictureFacts uprightFacts_;
     std::optional<OutputRows> upright_;
     std::optional<ResizedRows> resized_;
     RowSource* output_ = nullptr;
@@ -151,8 +155,12 @@ bool SourceRows::start(ConversionReport& report)
         return false;
     }
 
+    reader_->preferUpright();
     const PictureSize size = outputSize();
+    turnedByReader_ = reader_->decodesUpright();
     decoded_.setRowsFinalInOrder(reader_->rowsFinalInOrder());
+    if (request_.progress != nullptr)
+        decoded_.setProgress(request_.progress, request_.progressContext);
     decoding_ = std::jthread([this] {
         decodedWhole_ = reader_->decode() == 1;
         decoded_.finish(decodedWhole_);
@@ -163,7 +171,12 @@ bool SourceRows::start(ConversionReport& report)
         failReading(report, *reader_);
         return false;
     }
-    upright_.emplace(image_, facts, request_.grayscale, request_.background, &decoded_, true);
+    if (turnedByReader_) {
+        uprightFacts_ = facts;
+        uprightFacts_.orientation = 1;
+    }
+    upright_.emplace(image_, turnedByReader_ ? uprightFacts_ : facts, request_.grayscale,
+                     request_.background, &decoded_, true);
     output_ = &*upright_;
     // A reader that failed before it allocated the picture leaves it empty,
     // for the encoder to refuse.

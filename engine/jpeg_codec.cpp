@@ -103,6 +103,7 @@ JpegCodec::JpegCodec()
     std::memset(&decompressor_, 0, sizeof decompressor_);
     std::memset(&compressor_, 0, sizeof compressor_);
     std::memset(&encoded_, 0, sizeof encoded_);
+    std::memset(&turned_, 0, sizeof turned_);
 }
 
 JpegCodec::~JpegCodec()
@@ -112,6 +113,15 @@ JpegCodec::~JpegCodec()
 
 void JpegCodec::releaseFormat()
 {
+    if (turnedCreated_)
+        jpeg_destroy_decompress(&turned_);
+    std::memset(&turned_, 0, sizeof turned_);
+    turnedCreated_ = false;
+    turnable_ = false;
+    uprightWanted_ = false;
+    eighths_ = 8;
+    turnedHeader_.clear();
+    turnedRow_.reset();
     if (decompressing_)
         jpeg_destroy_decompress(&decompressor_);
     else if (compressing_)
@@ -152,6 +162,11 @@ bool JpegCodec::startDecompressor()
     jpeg_save_markers(&decompressor_, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&decompressor_, TRUE);
     return true;
+}
+
+bool JpegCodec::decodesUpright() const
+{
+    return uprightWanted_ && turnable_ && turn_.exactAt(eighths_);
 }
 
 bool JpegCodec::readHeader()
@@ -200,6 +215,10 @@ bool JpegCodec::readHeader()
     if (samples > kLargestRaster)
         return failDamaged("the header declares more samples than a picture can hold");
     readMarkers();
+    // A mirror alone (orientation 2) streams row by row as it is; anything
+    // else would wait for the whole picture in pixels.
+    turnable_ = facts_.orientation >= 3 && colourKind_ != ColourKind::ink &&
+                turn_.plan(decompressor_, facts_.orientation);
     return true;
 }
 
@@ -229,6 +248,7 @@ void JpegCodec::preferSizeAtLeast(uint32_t width, uint32_t height)
         if (scaleDecompressor(eighths)) {
             width_ = decompressor_.output_width;
             height_ = decompressor_.output_height;
+            eighths_ = eighths;
         } else {
             decompressor_.scale_num = decompressor_.scale_denom = 1;
         }
@@ -270,8 +290,59 @@ bool JpegCodec::readRows()
     return true;
 }
 
+// The stored coefficients are read whole, then a second decompressor decodes
+// the turned picture from them; rows and columns that the turn brings from
+// beyond the stored edges to the top and left are decoded and dropped.
+bool JpegCodec::readTurnedRows()
+{
+    decompressor_.err = armTrap(trap_);
+    if (setjmp(trap_.jumpTarget))
+        return false;
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&decompressor_);
+    turnedHeader_ = turn_.turnedHeader(decompressor_, coefficients);
+    turned_.err = &trap_.manager;
+    jpeg_create_decompress(&turned_);
+    turnedCreated_ = true;
+    jpeg_mem_src(&turned_, turnedHeader_.data(), static_cast<unsigned long>(turnedHeader_.size()));
+    jpeg_read_header(&turned_, TRUE);
+    turned_.jpeg_color_space = decompressor_.jpeg_color_space;
+    turned_.out_color_space = decompressor_.out_color_space;
+    turned_.scale_num = eighths_;
+    turned_.scale_denom = 8;
+    jpeg_start_decompress(&turned_);
+    turn_.supplyBlocks(&turned_);
+    const JDIMENSION leadingRows = turn_.leadingRows(eighths_);
+    const size_t leadingBytes = size_t{turn_.leadingColumns(eighths_)} *
+                                static_cast<size_t>(turned_.output_components);
+    const size_t rowBytes = size_t{width_} * static_cast<size_t>(turned_.output_components);
+    while (turned_.output_scanline < turned_.output_height) {
+        const JDIMENSION line = turned_.output_scanline;
+        const bool inside = line >= leadingRows && line - leadingRows < height_;
+        const auto y = static_cast<int32_t>(line - leadingRows);
+        JSAMPROW row = inside && leadingBytes == 0 ? target_->row(y) : turnedRow_.get();
+        if (jpeg_read_scanlines(&turned_, &row, 1) != 1)
+            return false;
+        if (!inside)
+            continue;
+        if (leadingBytes > 0)
+            std::memcpy(target_->row(y), turnedRow_.get() + leadingBytes, rowBytes);
+        rowDone(y);
+    }
+    return true;
+}
+
 bool JpegCodec::readPixels()
 {
+    const bool turning = decodesUpright();
+    if (turning) {
+        if (turn_.transposes())
+            std::swap(width_, height_);
+        const size_t pixel = colourKind_ == ColourKind::gray ? 1 : 3;
+        turnedRow_.reset(new (std::nothrow)
+                             uint8_t[(size_t{width_} + turn_.leadingColumns(eighths_)) * pixel]);
+        if (!turnedRow_)
+            return false;
+    }
     if (!prepareTarget(colourKind_ == ColourKind::gray ? 8 : 24, 0))
         return false;
     if (colourKind_ == ColourKind::ink) {
@@ -280,7 +351,7 @@ bool JpegCodec::readPixels()
             return false;
     }
     trap_.warnings = 0;
-    const bool read = readRows();
+    const bool read = turning ? readTurnedRows() : readRows();
     if (!read && trap_.manager.msg_code == JERR_OUT_OF_MEMORY)
         return false;
     // Data that ends early also reads as corrupt where it stops; the end is

@@ -7,6 +7,7 @@
 
 #include "input/image_reader.h"
 #include "output/jpeg_huge_pages.h"
+#include "readers/jpeg_turn.h"
 
 #include <cstddef>
 #include <memory>
@@ -63,6 +64,11 @@ public:
     // Decodes at the smallest multiple of 1/8 of the stored size that still
     // covers width x height.
     void preferSizeAtLeast(uint32_t width, uint32_t height) override;
+    // Asked for, a colour or gray file that must be turned or flipped
+    // (orientation 3 to 8) is turned in its coefficients and decoded
+    // upright.
+    void preferUpright() override { uprightWanted_ = true; }
+    bool decodesUpright() const override;
 
     // Writes `image` (any depth, as stored, alpha dropped) to
     // `destinationPath`. colour == 1 writes three components, anything else
@@ -89,6 +95,7 @@ private:
     bool scaleDecompressor(unsigned eighths);
     void readMarkers();
     bool readRows();
+    bool readTurnedRows();
     bool compressBands(JpegBands& source, const JpegSettings& settings);
     void reportEncodedRow(int32_t row) const;
 
@@ -103,4 +110,15 @@ private:
     int32_t rows_ = 0; // of the picture being encoded
     ProgressCallback encodingProgress_ = nullptr;
     std::unique_ptr<uint8_t[]> inkRow_;
+    // Turned in the coefficients: the plan, the second decompressor that
+    // decodes the turned blocks, its header, and a row that takes what
+    // lies outside the picture.
+    JpegTurn turn_;
+    bool turnable_ = false; // planned at open, for any scale that allows it
+    bool uprightWanted_ = false;
+    unsigned eighths_ = 8;
+    bool turnedCreated_ = false;
+    jpeg_decompress_struct turned_;
+    std::vector<uint8_t> turnedHeader_;
+    std::unique_ptr<uint8_t[]> turnedRow_;
 };

@@ -46,8 +46,12 @@ void runReader(const std::string& path, const std::string&)
 {
     PixelImage image;
     Reader reader;
-    if (reader.open(path.c_str(), image, openArguments..., checkProgress) == 1 &&
-        reader.decode() == 1 &&
+    // Asked, as the conversions ask, for the picture upright, which the
+    // JPEG reader turns in its DCT blocks.
+    const bool opened = reader.open(path.c_str(), image, openArguments..., checkProgress) == 1;
+    if (opened)
+        reader.preferUpright();
+    if (opened && reader.decode() == 1 &&
         (image.width() < 1 || image.height() < 1 || image.pixels() == nullptr))
         fail("decode succeeded without a picture");
     reader.close();

@@ -239,6 +239,13 @@ void addJpegSeeds(SeedFolders& seeds)
     write("ycck.jpg", makeGradientPicture(8, 8, 4), {.cmyk = true, .ycck = true});
     write("exif_profile.jpg", makeGradientPicture(9, 7, 3),
           {.exif = exifWithOrientation(8, true), .iccProfile = makeIccProfile("RGB ")});
+    // Turned in their coefficients: partial edge blocks, a progressive file,
+    // one gray component, 4:2:2.
+    write("turned_progressive.jpg", makeGradientPicture(33, 17, 3),
+          {.progressive = true, .exif = exifWithOrientation(6)});
+    write("turned_gray.jpg", makeGradientPicture(17, 19, 1), {.exif = exifWithOrientation(3)});
+    write("turned_422.jpg", makeGradientPicture(19, 23, 3),
+          {.exif = exifWithOrientation(7), .horizontalSampling = 2, .verticalSampling = 1});
     // Bytes libjpeg skips before the second scan's marker.
     std::vector<uint8_t> extraneous = encodeJpegFixture(makeGradientPicture(17, 9, 3), {.progressive = true});
     const uint8_t scanMarker[] = {0xFF, 0xDA};

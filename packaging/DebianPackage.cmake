@@ -25,9 +25,12 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # velmora-convert --keep-metadata); what they only start or
 # load at run time cannot be read from them: libheif is loaded when the
 # first HEIF or AVIF file is opened, xdg-open shows a result full screen,
-# Qt's SVG plugin draws the window icon, the window's labels need a CJK
-# font, and Qt's translations make its dialogs speak the window's Chinese.
+# Qt's SVG plugin draws the window icon, and Qt's translations make its
+# dialogs speak the window's Chinese. The bar's label places its percent
+# signs with blanks, which only a font whose blanks are half a Chinese
+# character wide puts beside their boxes: the window asks for WenQuanYi Zen
+# Hei Mono by name, so its package is a dependency, not a recommendation.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libqt6svg6, fonts-wqy-zenhei | fonts-noto-cjk, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1, fonts-wqy-zenhei")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libqt6svg6, qt6-translations-l10n")
 include(CPack)

@@ -42,7 +42,7 @@ fi
 # dpkg-shlibdeps found the libraries the programs link.
 depends=$(dpkg-deb -f "$package" Depends)
 for library in libc6 libjpeg62-turbo libpng16-16 libtiff6 libheif1 libwebp7 libwebpdemux2 libgif7 libstb0 \
-               libqt6widgets6; do
+               libqt6widgets6 fonts-wqy-zenhei; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
@@ -74,7 +74,10 @@ convert="$unpacked/usr/bin/velmora-convert"
 manual=$(zcat "$unpacked/usr/share/man/man1/velmora-convert.1.gz")
 completion="$unpacked/usr/share/bash-completion/completions/velmora-convert"
 bash -n "$completion" || fail "the completion is not valid bash"
-options=$("$convert" --help | grep -oE '(^| )--?[a-z][a-z-]*' | tr -d ' ' | sort -u)
+# The options are those the option lines start with, not words of the prose
+# such as find's -print0.
+options=$("$convert" --help | grep -E '^ {2,6}-' | grep -oE -- '(^| )--?[a-z0-9][a-z0-9-]*' |
+          tr -d ' ' | sort -u)
 [[ -n $options ]] || fail "velmora-convert --help names no options"
 for option in $options; do
   grep -qF -- "${option//-/\\-}" <<<"$manual" || fail "velmora-convert(1) lacks $option"

@@ -58,6 +58,15 @@ public:
     // so, and width() and height() then give the size it will decode; the
     // others decode at full size.
     virtual void preferSizeAtLeast(uint32_t, uint32_t) {}
+    // Between open and decode: the caller turns the picture upright by
+    // facts().orientation. A reader that can do that for less (JPEG, in its
+    // DCT blocks) then does it itself, as decodesUpright() says; the others,
+    // and every reader not asked, decode the picture as stored.
+    virtual void preferUpright() {}
+    // After open, preferUpright and preferSizeAtLeast: whether decode fills
+    // the target already turned, in the upright size (width() and height()
+    // give the stored size until decode starts).
+    virtual bool decodesUpright() const { return false; }
 
     // The size the header declares, or the smaller one decode will give.
     uint32_t width() const { return width_; }

@@ -17,8 +17,52 @@ constexpr int32_t kRowsPerWake = 16;
 
 } // namespace
 
-void DecodedRows::rowDone(int32_t row, int32_t)
+int DecodedRows::progressDue()
 {
+    if (progress_ == nullptr)
+        return -1;
+    // Decoding and encoding each count for half.
+    const int percent = static_cast<int>(int64_t{rowsDecoded_} * 50 / rowsToDecode_ +
+                                         int64_t{rowsEncoded_} * 50 / rowsToEncode_);
+    return percent > lastPercent_ ? percent : -1;
+}
+
+void DecodedRows::reportProgress(std::unique_lock<std::mutex>& lock)
+{
+    const int percent = progressDue();
+    if (percent < 0)
+        return;
+    lastPercent_ = percent;
+    lock.unlock();
+    progress_(progressContext_, percent);
+    lock.lock();
+}
+
+void DecodedRows::waitReporting(std::unique_lock<std::mutex>& lock,
+                                const std::function<bool()>& done)
+{
+    for (;;) {
+        changed_.wait(lock, [&] { return done() || progressDue() >= 0; });
+        reportProgress(lock);
+        if (done())
+            return;
+    }
+}
+
+void DecodedRows::rowDone(int32_t row, int32_t height)
+{
+    if (progress_ != nullptr && height > 0) {
+        // The writer's thread reports it: it wakes for each new percent.
+        bool due = false;
+        {
+            const std::lock_guard lock(mutex_);
+            rowsToDecode_ = height;
+            rowsDecoded_ = std::min(std::max(rowsDecoded_, row + 1), height);
+            due = progressDue() >= 0;
+        }
+        if (due)
+            changed_.notify_all();
+    }
     if (!rowsFinalInOrder_)
         return;
     bool awaited = false;
@@ -50,7 +94,7 @@ bool DecodedRows::waitForRow(int32_t row)
         // Once a row is reported the picture's size is known.
         const int32_t lastRow = rowsReady_ > 0 ? image_.height() - 1 : row;
         awaitedRow_ = std::min(row + kRowsPerWake - 1, lastRow);
-        changed_.wait(lock, [&] { return awaitedRow_ < rowsReady_ || ended_; });
+        waitReporting(lock, [&] { return awaitedRow_ < rowsReady_ || ended_; });
         awaitedRow_ = INT32_MAX;
     }
     return row < rowsReady_ || decoded_;
@@ -59,8 +103,18 @@ bool DecodedRows::waitForRow(int32_t row)
 bool DecodedRows::waitForEnd()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ended_; });
+    waitReporting(lock, [&] { return ended_; });
     return decoded_;
+}
+
+void DecodedRows::rowTaken(int32_t row, int32_t height)
+{
+    if (progress_ == nullptr || height <= 0)
+        return;
+    std::unique_lock lock(mutex_);
+    rowsToEncode_ = height;
+    rowsEncoded_ = std::min(std::max(rowsEncoded_, row + 1), height);
+    reportProgress(lock);
 }
 
 void DecodedRows::rowEncoded(int32_t row)

@@ -217,6 +217,8 @@ const uint8_t* OutputRows::row(int32_t y)
     if (y < 0 || y >= height_)
         return nullptr;
     const size_t pixel = static_cast<size_t>(components_);
+    if (rows_ != nullptr)
+        rows_->rowTaken(y, height_);
     if (orientation_ <= 2) {
         if (rows_ != nullptr) {
             if (y > 0 && mayChangePicture_)

@@ -1,6 +1,7 @@
 #include "output/quality_search.h"
 
 #include "output/jpeg_planes.h"
+#include "output/size_sample.h"
 
 #include <algorithm>
 #include <array>
@@ -11,21 +12,17 @@
 #include <thread>
 
 // Encoding is the whole cost of the search: at 24 MP one encode takes about
-// as long as a plain conversion. So the picture is held as libjpeg's DCT
-// takes it (colour converted, smoothed, downsampled: that work is done
-// once), the search measures the size curve on a sample of it (one band of
-// blocks in kSampleEvery, costing as much less), and encodes the whole
-// picture only at the two qualities the sample puts on either side of the
-// target, both at once on two threads. Their true sizes correct the
-// sample's scale, and in the rare case that the answer lies outside them
-// the next pair comes from the corrected sample.
+// as long as a plain conversion. So the picture is held as the encoder
+// takes it (that work is done once), the search measures the size curve on
+// a sample of it (an eighth of its width, see size_sample.h, costing as
+// much less), and encodes the whole picture only at the two qualities the
+// sample puts on either side of the target, both at once on two threads.
+// Their true sizes correct the sample's scale, and in the rare case that
+// the answer lies outside them the next pair comes from the corrected
+// sample.
 
 namespace {
 
-// The sample: one band (a row of 4:2:0 blocks) in kSampleEvery.
-constexpr int32_t kSampleEvery = 8;
-// Smaller pictures are searched on themselves.
-constexpr int32_t kSampledFromRows = 1024;
 // Bytes of an output that do not grow with the picture: markers and
 // tables, besides the colour profile.
 constexpr double kHeaderBytes = 600;
@@ -156,12 +153,11 @@ private:
     std::array<std::vector<uint8_t>, 3> samples_;
 };
 
-// The held picture, whole or one band in `every` (whole bands only), as
-// bands to encode.
+// The held picture as bands to encode: whole, or the sample (`sampled`).
 class HeldBands final : public JpegBands {
 public:
-    HeldBands(HeldPlanes& held, int32_t every)
-        : JpegBands(sampled(held.layout(), every)), held_(held), every_(every)
+    HeldBands(HeldPlanes& held, bool sampled)
+        : JpegBands(sampleLayout(held.layout(), sampled)), held_(held), sampled_(sampled)
     {
         for (int c = 0; c < layout().components; ++c) {
             pointers_[static_cast<size_t>(c)].resize(static_cast<size_t>(layout().componentRows(c)));
@@ -173,36 +169,38 @@ public:
     {
         if (next_ >= layout().bands())
             return false;
-        for (int c = 0; c < layout().components; ++c)
+        const int32_t eighth = sampled_ ? sampleEighthOf(next_) : 0;
+        for (int c = 0; c < layout().components; ++c) {
+            // Chroma rows are half as wide as luma rows.
+            const int32_t columns = c == 0 ? layout().width : layout().width / 2;
+            const size_t offset = static_cast<size_t>(eighth) * static_cast<size_t>(columns);
             for (int32_t r = 0; r < layout().componentRows(c); ++r)
-                pointers_[static_cast<size_t>(c)][static_cast<size_t>(r)] =
-                    held_.row(c, next_ * every_, r);
+                pointers_[static_cast<size_t>(c)][static_cast<size_t>(r)] = held_.row(c, next_, r) + offset;
+        }
         ++next_;
         return true;
     }
     JSAMPIMAGE band() override { return rows_.data(); }
 
 private:
-    static JpegLayout sampled(JpegLayout whole, int32_t every)
+    static JpegLayout sampleLayout(JpegLayout whole, bool sampled)
     {
-        if (every > 1) {
-            const int32_t wholeBands = whole.height / whole.bandRows();
-            whole.height = (wholeBands + every - 1) / every * whole.bandRows();
-        }
+        if (sampled)
+            whole.width = sampleWidthOf(whole.width);
         return whole;
     }
 
     HeldPlanes& held_;
-    int32_t every_;
+    bool sampled_;
     int32_t next_ = 0;
     std::array<std::vector<JSAMPROW>, 3> pointers_;
     std::array<JSAMPARRAY, 3> rows_{};
 };
 
-std::optional<std::vector<uint8_t>> encodeAt(HeldPlanes& held, int32_t every,
+std::optional<std::vector<uint8_t>> encodeAt(HeldPlanes& held, bool sampled,
                                              JpegSettings settings, int quality)
 {
-    HeldBands bands(held, every);
+    HeldBands bands(held, sampled);
     JpegCodec codec;
 
     settings.quality = quality;
@@ -217,19 +215,15 @@ class PlainTrials final : public QualityTrials {
 public:
     PlainTrials(HeldPlanes& held, const JpegSettings& settings) : held_(held), settings_(settings) {}
 
-    int32_t height() const override { return held_.layout().height; }
-    int32_t sampleHeight(int32_t every) const override
-    {
-        return HeldBands(held_, every).layout().height;
-    }
+    int32_t width() const override { return held_.layout().width; }
     double fixedBytes() const override
     {
         return kHeaderBytes +
                static_cast<double>(settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
     }
-    std::optional<std::vector<uint8_t>> encode(int quality, int32_t every) const override
+    std::optional<std::vector<uint8_t>> encode(int quality, bool sampled) const override
     {
-        return encodeAt(held_, every, settings_, quality);
+        return encodeAt(held_, sampled, settings_, quality);
     }
 
 private:
@@ -249,8 +243,8 @@ public:
         {
             std::vector<std::jthread> others;
             for (size_t i = 1; i < qualities.size(); ++i)
-                others.emplace_back([&, i] { outputs[i] = trials_.encode(qualities[i], 1); });
-            outputs[0] = trials_.encode(qualities[0], 1);
+                others.emplace_back([&, i] { outputs[i] = trials_.encode(qualities[i], false); });
+            outputs[0] = trials_.encode(qualities[0], false);
         }
         for (size_t i = 0; i < qualities.size(); ++i) {
             if (!outputs[i])
@@ -267,7 +261,7 @@ public:
     QualityChoice run()
     {
         const double target = static_cast<double>(target_);
-        if (trials_.height() < kSampledFromRows) {
+        if (trials_.width() < kSampledFromColumns) {
             const auto measure = [this](int quality) -> uint64_t {
                 return encodeWhole(std::span(&quality, 1)) ? whole_.at(quality) : 0;
             };
@@ -275,12 +269,12 @@ public:
         }
         SizeCurve sample;
         const auto measureSample = [this](int quality) -> uint64_t {
-            const auto output = trials_.encode(quality, kSampleEvery);
+            const auto output = trials_.encode(quality, true);
             return output ? output->size() : 0;
         };
         // Whole size ~ fixed + scale * (sample size - fixed).
         const double fixed = trials_.fixedBytes();
-        double scale = static_cast<double>(trials_.height()) / trials_.sampleHeight(kSampleEvery);
+        double scale = static_cast<double>(trials_.width()) / sampleWidthOf(trials_.width());
         for (;;) {
             const SizeCurve::Bracket bracket = whole_.bracket(target);
             if (bracket.settled())

@@ -26,16 +26,15 @@ struct QualityChoice {
 class QualityTrials {
 public:
     virtual ~QualityTrials() = default;
-    // Rows of the whole picture.
-    virtual int32_t height() const = 0;
-    // Rows of the sample made of one band of 16 rows in `every`.
-    virtual int32_t sampleHeight(int32_t every) const = 0;
+    // Columns of the whole picture.
+    virtual int32_t width() const = 0;
     // Output bytes that do not grow with the picture (headers, tables, the
     // colour profile).
     virtual double fixedBytes() const = 0;
-    // The output at `quality` of the whole picture (`every` 1) or of the
-    // sample; none when the encode failed. Called from two threads at once.
-    virtual std::optional<std::vector<uint8_t>> encode(int quality, int32_t every) const = 0;
+    // The output at `quality` of the whole picture or of its sample (see
+    // size_sample.h); none when the encode failed. Called from two threads
+    // at once.
+    virtual std::optional<std::vector<uint8_t>> encode(int quality, bool sampled) const = 0;
 };
 
 // Encodes in memory at as few qualities as it can to find the highest of 1

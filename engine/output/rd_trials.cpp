@@ -8,13 +8,8 @@ constexpr double kHeaderBytes = 600;
 } // namespace
 
 RdTrials::RdTrials(const YccPlanes& planes, const RdSettings& settings)
-    : planes_(planes), settings_(settings)
+    : planes_(planes), settings_(settings), sample_(planes.sampledColumns())
 {
-}
-
-int32_t RdTrials::sampleHeight(int32_t every) const
-{
-    return planes_.sampledBands(every).height;
 }
 
 double RdTrials::fixedBytes() const
@@ -23,7 +18,7 @@ double RdTrials::fixedBytes() const
            static_cast<double>(settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
 }
 
-std::optional<std::vector<uint8_t>> RdTrials::encode(int quality, int32_t every) const
+std::optional<std::vector<uint8_t>> RdTrials::encode(int quality, bool sampled) const
 {
     RdSettings settings = settings_;
     settings.quality = quality;
@@ -32,7 +27,7 @@ std::optional<std::vector<uint8_t>> RdTrials::encode(int quality, int32_t every)
     settings.subsampling = resolveSubsampling(planes_, quality, settings_.subsampling);
     // Two trials run at once; each on one thread keeps to the two cores.
     settings.threads = 1;
-    const auto output = encodeRd(every == 1 ? planes_ : planes_.sampledBands(every), settings);
+    const auto output = encodeRd(sampled ? sample_ : planes_, settings);
     if (!output)
         return std::nullopt;
     return output->bytes;

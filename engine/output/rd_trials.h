@@ -9,12 +9,13 @@ public:
     // `planes` and `settings` (its quality aside) must outlive the trials.
     RdTrials(const YccPlanes& planes, const RdSettings& settings);
 
-    int32_t height() const override { return planes_.height; }
-    int32_t sampleHeight(int32_t every) const override;
+    int32_t width() const override { return planes_.width; }
     double fixedBytes() const override;
-    std::optional<std::vector<uint8_t>> encode(int quality, int32_t every) const override;
+    std::optional<std::vector<uint8_t>> encode(int quality, bool sampled) const override;
 
 private:
     const YccPlanes& planes_;
     const RdSettings& settings_;
+    // Points into the planes' own samples.
+    YccPlanes sample_;
 };

@@ -1,6 +1,7 @@
 #include "output/ycc_planes.h"
 
 #include "output/sample_kernels.h"
+#include "output/size_sample.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,24 +76,22 @@ bool readYccPlanes(RowSource& rows, int smoothing, YccPlanes& planes)
     return true;
 }
 
-YccPlanes YccPlanes::sampledBands(int32_t every) const
+YccPlanes YccPlanes::sampledColumns() const
 {
-    constexpr int32_t kBandRows = 16;
     YccPlanes sample;
     sample.storage = storage;
-    const int32_t bands = (height / kBandRows + every - 1) / every;
-    sample.width = width;
-    sample.height = std::min(height, bands * kBandRows);
+    sample.width = sampleWidthOf(width);
+    sample.height = height;
     for (const ComponentPlane& plane : planes) {
-        // A plane at half height has half a band's rows in each band.
-        const int32_t bandRows = plane.height < height ? kBandRows / 2 : kBandRows;
-        ComponentPlane rows{plane.width, 0, {}};
-        for (int32_t band = 0; band < bands; ++band)
-            for (int32_t r = 0; r < bandRows; ++r) {
-                const int32_t y = std::min(band * every * bandRows + r, plane.height - 1);
-                rows.rows.push_back(plane.rows[static_cast<size_t>(y)]);
-            }
-        rows.height = static_cast<int32_t>(rows.rows.size());
+        // A chroma plane at half size has half the columns of the sample
+        // and half a band's rows in each band.
+        const int32_t columns = plane.width < width ? sample.width / 2 : sample.width;
+        const int32_t bandRows = plane.height < height ? kSampleBandRows / 2 : kSampleBandRows;
+        ComponentPlane rows{columns, plane.height, {}};
+        rows.rows.reserve(plane.rows.size());
+        for (int32_t y = 0; y < plane.height; ++y)
+            rows.rows.push_back(plane.rows[static_cast<size_t>(y)] +
+                                static_cast<size_t>(sampleEighthOf(y / bandRows)) * static_cast<size_t>(columns));
         sample.planes.push_back(std::move(rows));
     }
     return sample;

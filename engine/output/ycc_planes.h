@@ -30,9 +30,9 @@ struct YccPlanes {
 
     int components() const { return static_cast<int>(planes.size()); }
 
-    // One band of 16 picture rows in `every`, whole bands only, as a picture
-    // of its own: for measuring the size curve of a large picture cheaply.
-    YccPlanes sampledBands(int32_t every) const;
+    // The target-size search's sample (size_sample.h) as a picture of its
+    // own, pointing into the same samples.
+    YccPlanes sampledColumns() const;
 };
 
 // Reads every row of `rows` and converts them with libjpeg's integer

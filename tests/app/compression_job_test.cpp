@@ -143,15 +143,19 @@ void CompressionJobTest::failedJobsShowNothingAndKeepNothing_data()
     QTest::addColumn<QString>("source"); // "fixture" stands for the JPEG fixture
     QTest::addColumn<QString>("quality");
     QTest::addColumn<QString>("smoothing");
-    QTest::newRow("no source yet") << "" << "70" << "10";
-    QTest::newRow("missing file") << "/no/such/file.jpg" << "70" << "10";
-    QTest::newRow("not a picture") << "text" << "70" << "10";
-    QTest::newRow("quality letters") << "fixture" << "abc" << "10";
-    QTest::newRow("quality 0") << "fixture" << "0" << "10";
-    QTest::newRow("quality 150") << "fixture" << "150" << "10";
-    QTest::newRow("quality empty") << "fixture" << "" << "10";
-    QTest::newRow("smoothing 101") << "fixture" << "70" << "101";
-    QTest::newRow("smoothing negative") << "fixture" << "70" << "-1";
+    QTest::addColumn<QString>("cause"); // after the designed "0KB"
+    const QString quality = QStringLiteral("（压缩率须为 1 到 100）");
+    const QString smoothing = QStringLiteral("（柔化率须为 0 到 100）");
+    QTest::newRow("no source yet") << "" << "70" << "10" << "（还没有图片）";
+    QTest::newRow("missing file") << "/no/such/file.jpg" << "70" << "10" << "（找不到文件）";
+    QTest::newRow("not a picture") << "text" << "70" << "10"
+                                   << "（无法读取：不是支持的图片格式）";
+    QTest::newRow("quality letters") << "fixture" << "abc" << "10" << quality;
+    QTest::newRow("quality 0") << "fixture" << "0" << "10" << quality;
+    QTest::newRow("quality 150") << "fixture" << "150" << "10" << quality;
+    QTest::newRow("quality empty") << "fixture" << "" << "10" << quality;
+    QTest::newRow("smoothing 101") << "fixture" << "70" << "101" << smoothing;
+    QTest::newRow("smoothing negative") << "fixture" << "70" << "-1" << smoothing;
 }
 
 void CompressionJobTest::failedJobsShowNothingAndKeepNothing()
@@ -159,6 +163,7 @@ void CompressionJobTest::failedJobsShowNothingAndKeepNothing()
     QFETCH(QString, source);
     QFETCH(QString, quality);
     QFETCH(QString, smoothing);
+    QFETCH(QString, cause);
     if (source == QLatin1String("fixture")) {
         source = fixture_;
     } else if (source == QLatin1String("text")) {
@@ -178,7 +183,7 @@ void CompressionJobTest::failedJobsShowNothingAndKeepNothing()
 
     QCOMPARE(window_->图片框1->pictureSize(), 0);
     QVERIFY(window_->图片框1->shownImage().isNull());
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB") + cause);
     QCOMPARE(window_->shownOutputPath(), QString());
     QCOMPARE(state_->outputPath(), QString());
     QVERIFY(!QFile::exists(previousOutput));
@@ -284,13 +289,14 @@ void CompressionJobTest::takenOutputNameIsNeitherFollowedNorDeleted()
         file.write("precious");
     }
     // A 13-digit stamp counts milliseconds, so the coming names are
-    // consecutive numbers. Planting runs ahead of the clock until it is a
-    // second in front; it starts a second back to cover two clock readings
-    // that straddle a second.
+    // consecutive numbers. Planting runs ahead of the clock until it is ten
+    // seconds in front, time enough for a job to start on a busy machine or
+    // under a sanitizer; it starts a second back to cover two clock
+    // readings that straddle a second.
     const QByteArray target = QFile::encodeName(victim);
     QStringList planted;
     qint64 stamp = makeTimeStampName().toLongLong() - 1000;
-    while (planted.size() % 256 != 0 || stamp < makeTimeStampName().toLongLong() + 1000) {
+    while (planted.size() % 256 != 0 || stamp < makeTimeStampName().toLongLong() + 10000) {
         QVERIFY2(planted.size() < 200000, "planting cannot keep ahead of the clock");
         const QString name = tmpdir_.path() + QString::number(stamp++) + ".jpg";
         QCOMPARE(::symlink(target.constData(), QFile::encodeName(name).constData()), 0);
@@ -298,8 +304,10 @@ void CompressionJobTest::takenOutputNameIsNeitherFollowedNorDeleted()
     }
 
     compress(fixture_);
+    // The job took its name before now, so from a planted one.
+    QVERIFY2(makeTimeStampName().toLongLong() < stamp, "the job started after the planted names");
     QCOMPARE(window_->图片框1->pictureSize(), 0);
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB（无法写入压缩结果）"));
     // Nothing remembered, so the next job will not delete the taken name.
     QCOMPARE(state_->outputPath(), QString());
     QCOMPARE(readFileBytes(victim), QByteArray("precious"));

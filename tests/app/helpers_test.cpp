@@ -165,10 +165,18 @@ void HelpersTest::makeTimeStampName()
 
 void HelpersTest::makeTimeStampNameReadsTheClock()
 {
+    // The local wall clock read as if it were UTC+8.
+    const qint64 shift = (QDateTime::currentDateTime().offsetFromUtc() - 8 * 3600) * qint64{1000};
+    const qint64 before = QDateTime::currentMSecsSinceEpoch() + shift;
     const QString stamp = ::makeTimeStampName();
+    const qint64 after = QDateTime::currentMSecsSinceEpoch() + shift;
     QCOMPARE(stamp.size(), 13);
-    for (const QChar character : stamp)
-        QVERIFY(character.isDigit());
+    bool isNumber = false;
+    const qint64 reading = stamp.toLongLong(&isNumber);
+    QVERIFY(isNumber);
+    // Seconds and milliseconds are read apart, so the stamp may be off by
+    // the second that passed between the readings.
+    QVERIFY2(reading >= before - 1000 && reading <= after + 1000, qPrintable(stamp));
 }
 
 void HelpersTest::sourcePathFromArgument_data()

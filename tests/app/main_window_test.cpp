@@ -216,7 +216,7 @@ void MainWindowTest::sizeBoxUnlocksOnDoubleClickAndLocksOnFocusLoss()
     QCOMPARE(window_->requestedBox(), QSize(12, 0));
     QVERIFY(window_->isCompressing());
     QVERIFY(waitForCompression(*window_));
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB（还没有图片）"));
 
     // Unlocked and locked again with the value the last job used: no job.
     QTest::mouseDClick(box, Qt::LeftButton);
@@ -268,7 +268,7 @@ void MainWindowTest::percentArrows()
     // source with the new value.
     QVERIFY(window_->isCompressing());
     QVERIFY(waitForCompression(*window_));
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB（还没有图片）"));
 }
 
 void MainWindowTest::typingInPercentBoxesStartsJobs()
@@ -280,13 +280,13 @@ void MainWindowTest::typingInPercentBoxesStartsJobs()
         QTest::keyClick(box, Qt::Key_Backspace);
         QVERIFY(window_->isCompressing());
         QVERIFY(waitForCompression(*window_));
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB（还没有图片）"));
     }
     window_->setWindowTitle(QStringLiteral("Velmora"));
     QTest::mouseClick(window_->选择框1, Qt::LeftButton);
     QVERIFY(window_->选择框1->isChecked());
     QVERIFY(waitForCompression(*window_));
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB（还没有图片）"));
 }
 
 void MainWindowTest::optimiseSwitchAloneStartsNoJob()
@@ -349,9 +349,12 @@ void MainWindowTest::droppedFiles()
     QCOMPARE(state_->sourcePath(), source);
     QVERIFY(window_->isCompressing());
     QVERIFY(waitForCompression(*window_));
-    // No file has that name: an empty preview and a size of 0.
+    // No file has that name: an empty preview, a size of 0 and the cause.
     QCOMPARE(window_->图片框1->pictureSize(), 0);
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+    QCOMPARE(window_->windowTitle(),
+             QStringLiteral("Velmora  -  文件大小：0KB")
+                 + (paths.size() == 1 ? QStringLiteral("（找不到文件）")
+                                      : QStringLiteral("（一次只能转换一张图片）")));
 }
 
 void MainWindowTest::dropsOtherThanLocalFilesAreRefused_data()
@@ -402,7 +405,8 @@ void MainWindowTest::previewPaintsCentred()
 
     const QImage shown = box->grab().toImage();
     const QRect area = box->contentsRect();
-    const QRect expected = centredPictureRect(QSize(20, 10), area);
+    // Smaller than the box: natural size, in its middle.
+    const QRect expected(area.x() + (area.width() - 20) / 2, area.y() + (area.height() - 10) / 2, 20, 10);
     QCOMPARE(shown.pixelColor(expected.center()), QColor(Qt::red));
     QVERIFY(shown.pixelColor(expected.topLeft() - QPoint(2, 2)) != QColor(Qt::red));
     QVERIFY(shown.pixelColor(expected.bottomRight() + QPoint(2, 2)) != QColor(Qt::red));

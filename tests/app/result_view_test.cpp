@@ -179,7 +179,8 @@ void ResultViewTest::sizeBoxesFitTheResult()
     QCOMPARE(window_->requestedBox(), requested);
     if (result.isEmpty()) {
         QCOMPARE(window_->图片框1->pictureSize(), 0);
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB"));
+        QCOMPARE(window_->windowTitle(),
+                 QStringLiteral("Velmora  -  文件大小：0KB（宽度和高度不能为负数）"));
         return;
     }
     // The preview stands for the file as it is, whatever size that has.
@@ -276,7 +277,7 @@ void ResultViewTest::captionShowsTheSaving_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("quality");
-    QTest::addColumn<QString>("sign"); // empty: no saving shown
+    QTest::addColumn<QString>("sign"); // empty: no saving shown, but the cause
     QTest::newRow("smaller") << "plain" << "70" << "-";
     QTest::newRow("larger") << "rough" << "100" << "+";
     QTest::newRow("nothing written") << "not a picture" << "70" << "";
@@ -297,7 +298,7 @@ void ResultViewTest::captionShowsTheSaving()
     QVERIFY2(caption.startsWith(designed), qPrintable(caption));
     const QString saving = caption.mid(designed.size());
     if (sign.isEmpty()) {
-        QCOMPARE(saving, QString());
+        QCOMPARE(saving, QStringLiteral("（无法读取：不是支持的图片格式）"));
         return;
     }
     const qint64 sourceBytes = QFileInfo(path).size();

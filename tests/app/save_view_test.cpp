@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -49,21 +50,38 @@ struct DesktopRecorder {
                     questions << text;
                     return yes;
                 },
-                [this](const QString& path) { viewed << path; }};
+                [this](const QString& path) {
+                    viewed << path;
+                    return true;
+                },
+                {}};
     }
 };
 
 // Runs `act` on the modal dialog of kind T as soon as it is up: the dialog
-// may open some event-loop ticks after the call that runs it.
+// may open some event-loop ticks after the call that runs it. One that is
+// shown but never becomes the active modal widget within the deadline is
+// rejected, so that its exec() returns and the test fails on what it read,
+// instead of waiting for CTest's time-out.
 template <typename T>
 void whenModalOpens(QObject* context, std::function<void(T*)> act)
 {
     auto* timer = new QTimer(context);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, act] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, context, [timer, clock, act] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dialog == nullptr && clock->elapsed() > 30000) {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<T*>(widget); shown != nullptr && shown->isVisible())
+                    shown->reject();
+        }
+        if (dialog != nullptr || clock->elapsed() > 30000) {
             timer->stop();
             timer->deleteLater();
-            act(dialog);
+            delete clock;
+            if (dialog != nullptr)
+                act(dialog);
         }
     });
     timer->start(10);

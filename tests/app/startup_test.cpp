@@ -111,7 +111,9 @@ void StartupTest::firstArgumentIsCompressed()
     QCOMPARE(shown > 0, converted);
     QCOMPARE(window_->图片框1->shownImage().size(), converted ? QSize(30, 20) : QSize(0, 0));
     QCOMPARE(window_->windowTitle(),
-             jobCaption(shown) + savingText(shown, QFileInfo(source).size()));
+             jobCaption(shown)
+                 + (converted ? savingText(shown, QFileInfo(source).size())
+                              : QStringLiteral("（找不到文件）")));
 }
 
 void StartupTest::withoutArgumentsNothingIsCompressed()

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +49,29 @@ bool catchesTerminationSignals(qint64 pid)
 bool pending(qint64 pid, int signalNumber)
 {
     return ((signalMask(pid, "SigPnd") | signalMask(pid, "ShdPnd")) & bitOf(signalNumber)) != 0;
+}
+
+// The names in `folder`, hidden ones included.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Whether the process holds a file in `folder` open: the output it is
+// converting into, which has no name there until it is complete.
+bool convertsInto(qint64 pid, const QString& folder)
+{
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QByteArray prefix = QFile::encodeName(folder + QLatin1Char('/'));
+    for (const QString& descriptor : entriesOf(descriptors)) {
+        // Qt resolves links to files that no longer have a name to nothing.
+        char target[4096];
+        const ssize_t length = readlink(QFile::encodeName(descriptors + QLatin1Char('/') + descriptor).constData(),
+                                        target, sizeof target);
+        if (length > 0 && QByteArray(target, static_cast<int>(length)).startsWith(prefix))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -96,17 +120,26 @@ void TerminationSignalTest::signalClosesTheWindow()
     program.start(QStringLiteral(VELMORA_PATH), arguments);
     QVERIFY(program.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return catchesTerminationSignals(program.processId()); }, 60000));
+    // With a picture, the signal comes while it converts (or, on a fast
+    // machine, once it has).
+    if (!pictureSize.isEmpty())
+        QVERIFY(QTest::qWaitFor([&] { return convertsInto(program.processId(), tmpdir.path())
+                                             || !entriesOf(tmpdir.path()).isEmpty(); }, 60000));
     QCOMPARE(kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
 
     QVERIFY(program.waitForFinished(120000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    // The last output stays, as it does after Esc; nothing else does.
-    const QStringList left = QDir(tmpdir.path())
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    static const QRegularExpression stampName(QStringLiteral("^-?[0-9]{12,}\\.jpg$"));
-    QVERIFY2(left.size() <= 1 && left.filter(stampName) == left,
-             qPrintable(left.join(QLatin1Char(' '))));
+    // The conversion that was running is finished, not cut off, and its
+    // output stays, as it does after Esc; nothing else does.
+    const QStringList left = entriesOf(tmpdir.path());
+    if (pictureSize.isEmpty()) {
+        QCOMPARE(left, QStringList());
+        return;
+    }
+    static const QRegularExpression stampName(QStringLiteral("^[0-9]{13}\\.jpg$"));
+    QVERIFY2(left.size() == 1 && left.filter(stampName) == left, qPrintable(left.join(QLatin1Char(' '))));
+    QCOMPARE(QImage(tmpdir.filePath(left.first())).size(), pictureSize);
 }
 
 void TerminationSignalTest::secondSignalOrKillEndsAtOnceLeavingNothingUnfinished_data()
@@ -126,7 +159,7 @@ void TerminationSignalTest::secondSignalOrKillEndsAtOnceLeavingNothingUnfinished
     QTemporaryDir tmpdir;
     QTemporaryDir runtime;
     QVERIFY(files.isValid() && tmpdir.isValid() && runtime.isValid());
-    // Large enough that the conversion still runs when the signals come.
+    // Large enough that the conversion still runs when the second signal comes.
     const QString picture = files.filePath(QStringLiteral("picture.jpg"));
     QVERIFY(writeJpegFixture(picture, QSize(6000, 4000)));
 
@@ -135,31 +168,46 @@ void TerminationSignalTest::secondSignalOrKillEndsAtOnceLeavingNothingUnfinished
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TMPDIR"), tmpdir.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // Ending at once abandons the worker thread on purpose; under
+    // ThreadSanitizer that would count as a leak and change the exit status.
+    environment.insert(QStringLiteral("TSAN_OPTIONS"),
+                       environment.value(QStringLiteral("TSAN_OPTIONS")) +
+                           QStringLiteral(" report_thread_leaks=0"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VELMORA_PATH), {picture});
     QVERIFY(program.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return catchesTerminationSignals(program.processId()); }, 60000));
     const auto pid = static_cast<pid_t>(program.processId());
+    QVERIFY(QTest::qWaitFor([&] { return convertsInto(pid, tmpdir.path()); }, 60000));
     QCOMPARE(kill(pid, signalNumber), 0);
     if (twice) {
         QVERIFY(QTest::qWaitFor([&] { return !pending(pid, signalNumber); }, 60000));
-        QCOMPARE(kill(pid, signalNumber), 0);
+        // Taken off the kernel's list is not yet handled: ThreadSanitizer
+        // holds a signal until a safe point and merges a second one of the
+        // same kind into it. Asking again until the program ends makes sure
+        // one request arrives after the first was handled, while the large
+        // conversion is still running.
+        QVERIFY(QTest::qWaitFor([&] {
+            kill(pid, signalNumber);
+            return program.waitForFinished(100);
+        }, 120000));
+    } else {
+        QVERIFY(program.waitForFinished(120000));
     }
-
-    QVERIFY(program.waitForFinished(120000));
     if (signalNumber == SIGKILL) {
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
     } else {
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 128 + signalNumber);
+        QVERIFY2(program.exitCode() == 128 + signalNumber,
+                 qPrintable(QStringLiteral("exit status %1: %2")
+                                .arg(program.exitCode())
+                                .arg(QString::fromLocal8Bit(program.readAllStandardError()))));
     }
     // No working file and no empty or partial output: whatever is left is a
     // whole picture.
-    const QFileInfoList left = QDir(tmpdir.path())
-        .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : left) {
-        QVERIFY2(entry.fileName().endsWith(QLatin1String(".jpg")), qPrintable(entry.fileName()));
-        QCOMPARE(QImage(entry.filePath()).size(), QSize(6000, 4000));
+    for (const QString& name : entriesOf(tmpdir.path())) {
+        QVERIFY2(name.endsWith(QLatin1String(".jpg")), qPrintable(name));
+        QCOMPARE(QImage(tmpdir.filePath(name)).size(), QSize(6000, 4000));
     }
 }
 

@@ -45,6 +45,7 @@ void addCameraMetadata(const std::string& path)
     image->xmpData()["Xmp.exif.GPSLatitude"] = "48,51.0N";
     image->xmpData()["Xmp.tiff.Orientation"] = "6";
     image->iptcData()["Iptc.Application2.Caption"] = "A caption";
+    image->setComment("A comment");
     image->writeMetadata();
 }
 
@@ -67,6 +68,7 @@ TEST_F(ConvertToolTest, KeptMetadataIsUprightAndLeavesThePositionUnlessAsked)
     makePicture("photo.jpg", 64, 48);
     addCameraMetadata(at("photo.jpg"));
     ASSERT_EQ(readTags(at("photo.jpg")).at("Exif.GPSInfo.GPSLatitude"), "48/1 51/1 0/1");
+    ASSERT_EQ(jpegMarkers(at("photo.jpg")).back(), "COM");
 
     for (const MetadataChoice& c : kMetadataChoices) {
         SCOPED_TRACE(c.output);
@@ -77,6 +79,11 @@ TEST_F(ConvertToolTest, KeptMetadataIsUprightAndLeavesThePositionUnlessAsked)
         EXPECT_EQ(result.err, "");
         // The pixels are turned, so orientation 1 is the truth.
         expectPicture(c.output, 48, 64);
+        // Markers as libjpeg reads them: nothing but what is asked, and never
+        // the comment.
+        const std::vector<std::string> kept = {"APP0 JFIF", "APP1 Exif", "APP1 http://ns.adobe.com/xap/1.0/",
+                                               "APP13 Photoshop 3.0"};
+        EXPECT_EQ(jpegMarkers(at(c.output)), c.metadata ? kept : std::vector<std::string>{"APP0 JFIF"});
         const Tags tags = readTags(at(c.output));
         if (!c.metadata) {
             EXPECT_TRUE(tags.empty()) << testing::PrintToString(tags);

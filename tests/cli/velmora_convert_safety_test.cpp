@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -30,9 +31,19 @@ using namespace std::chrono_literals;
 
 class ConvertSafetyTest : public ConvertToolTest {
 protected:
-    StartedProgram start(const std::vector<std::string>& arguments) const
+    StartedProgram start(const std::vector<std::string>& arguments, const ProgramSetup& setup = {}) const
     {
-        return StartedProgram(VELMORA_CONVERT_PATH, arguments, work_, capture_);
+        return StartedProgram(VELMORA_CONVERT_PATH, arguments, work_, capture_, setup);
+    }
+
+    // A run on what looks like a file system without unnamed files: outputs
+    // are written under hidden temporary names.
+    static ProgramSetup withoutUnnamedFiles()
+    {
+        const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+        return {.environment = {"LD_PRELOAD=" REFUSE_UNNAMED_FILES_PATH,
+                                std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+                                    ":verify_asan_link_order=0"}};
     }
 
     // What the program's descriptors are open on.
@@ -46,19 +57,23 @@ protected:
     }
 
     // Waits until the program is in the middle of a conversion: an output
-    // is open in `outputFolder` and the engine has its pixel store (a file
-    // without a name in the temporary folder).
-    bool waitUntilConverting(StartedProgram& program, const std::string& outputFolder) const
+    // is open in `outputFolder` (unnamed, or under a hidden name) and the
+    // engine has its pixel store (a file without a name in the temporary
+    // folder).
+    bool waitUntilConverting(StartedProgram& program, const std::string& outputFolder, bool unnamed) const
     {
         while (program.running()) {
             const auto targets = openFiles(program.pid());
             // `folder` ends in '/'.
-            const auto opened = [&](const std::string& folder, const std::string& end) {
+            const auto opened = [&](const std::string& folder, const std::string& start, const std::string& end) {
                 return std::any_of(targets.begin(), targets.end(), [&](const std::string& target) {
-                    return fs::path(target).parent_path().string() + "/" == folder && target.ends_with(end);
+                    const fs::path path(target);
+                    return path.parent_path().string() + "/" == folder &&
+                           path.filename().string().starts_with(start) && target.ends_with(end);
                 });
             };
-            if (opened(at(outputFolder) + "/", "") && opened(temp_.path(), " (deleted)"))
+            if (opened(at(outputFolder) + "/", unnamed ? "" : ".", unnamed ? " (deleted)" : ".part") &&
+                opened(temp_.path(), "", " (deleted)"))
                 return true;
             std::this_thread::sleep_for(1ms);
         }
@@ -76,7 +91,8 @@ protected:
 
 // Signals and kill -9 while outputs and pixel stores are open: the outputs
 // that exist are complete, and no temporary is left beside them or in the
-// temporary folder.
+// temporary folder. Where outputs cannot be unnamed, only kill -9 leaves
+// their hidden temporaries.
 TEST_F(ConvertSafetyTest, InterruptedOrKilledRunsLeaveNothingBehind)
 {
     struct Case {
@@ -101,33 +117,78 @@ TEST_F(ConvertSafetyTest, InterruptedOrKilledRunsLeaveNothingBehind)
         fs::copy_file(at("in/0.jpg"), at("in/" + std::to_string(i) + ".jpg"));
         arguments.push_back("in/" + std::to_string(i) + ".jpg");
     }
-    for (const auto& c : cases) {
+    for (const bool unnamed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unnamed ? "" : ", hidden temporaries"));
+            fs::remove_all(at("out"));
+            fs::create_directory(at("out"));
+            StartedProgram program = start(arguments, unnamed ? ProgramSetup{} : withoutUnnamedFiles());
+            ASSERT_TRUE(waitUntilConverting(program, "out", unnamed)) << "the run ended before it was signalled";
+            for (size_t i = 0; i < c.signals.size(); ++i) {
+                // A second signal of the same kind sent before the first one
+                // was taken would merge with it.
+                if (i > 0)
+                    while (program.running() &&
+                           capturedErrors().find("interrupted") == std::string::npos)
+                        std::this_thread::sleep_for(1ms);
+                kill(program.pid(), c.signals[i]);
+            }
+            const ProgramRun result = program.wait();
+            EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+            for (const auto& entry : fs::directory_iterator(at("out"))) {
+                const std::string name = "out/" + entry.path().filename().string();
+                if (!unnamed && c.signals == std::vector<int>{SIGKILL} && name.starts_with("out/.") &&
+                    name.ends_with(".part"))
+                    continue;
+                EXPECT_FALSE(name.starts_with("out/.")) << name;
+                expectPicture(name, kWidth, kHeight);
+            }
+            if (c.signals == std::vector<int>{SIGINT}) {
+                EXPECT_FALSE(fs::is_empty(at("out"))) << "the files in progress are finished";
+                EXPECT_NE(result.err.find("interrupted; "), std::string::npos) << result.err;
+            }
+            EXPECT_EQ(temp_.entries(), (std::vector<std::string>{"capture", "work"}));
+        }
+    }
+}
+
+// Where outputs cannot be unnamed, a file that fails while it is written
+// takes its hidden temporary with it, whether it was new or replacing one,
+// and a good one is renamed into place.
+TEST_F(ConvertSafetyTest, WithoutUnnamedFilesNoHiddenTemporaryOutlivesARun)
+{
+    makePicture("photo.jpeg", 256, 192);
+    std::vector<uint8_t> cut = readFileBytes(at("photo.jpeg"));
+    cut.resize(cut.size() / 2);
+    writeFileBytes(at("cut.jpeg"), cut);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool oldFileThere;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"damaged input, new output", {"-o", "out.jpg", "cut.jpeg"}, false, 1},
+        {"damaged input, output replaced", {"-f", "-o", "out.jpg", "cut.jpeg"}, true, 1},
+        {"new output", {"-o", "out.jpg", "photo.jpeg"}, false, 0},
+        {"output replaced", {"-f", "-o", "out.jpg", "photo.jpeg"}, true, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(at("out"));
-        fs::create_directory(at("out"));
-        StartedProgram program = start(arguments);
-        ASSERT_TRUE(waitUntilConverting(program, "out")) << "the run ended before it was signalled";
-        for (size_t i = 0; i < c.signals.size(); ++i) {
-            // A second signal of the same kind sent before the first one
-            // was taken would merge with it.
-            if (i > 0)
-                while (program.running() &&
-                       capturedErrors().find("interrupted") == std::string::npos)
-                    std::this_thread::sleep_for(1ms);
-            kill(program.pid(), c.signals[i]);
-        }
-        const ProgramRun result = program.wait();
+        fs::remove(at("out.jpg"));
+        if (c.oldFileThere)
+            writeFileBytes(at("out.jpg"), {'o', 'l', 'd'});
+        const ProgramRun result = run(c.arguments, withoutUnnamedFiles());
         EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
-        for (const auto& entry : fs::directory_iterator(at("out"))) {
-            const std::string name = "out/" + entry.path().filename().string();
-            EXPECT_FALSE(name.starts_with("out/.")) << name;
-            expectPicture(name, kWidth, kHeight);
+        Names expected = {"photo.jpeg", "cut.jpeg"};
+        if (c.oldFileThere || c.exitStatus == 0)
+            expected.insert("out.jpg");
+        EXPECT_EQ(files(), expected);
+        if (c.exitStatus == 0) {
+            expectPicture("out.jpg", 256, 192);
+        } else if (c.oldFileThere) {
+            EXPECT_EQ(readFileBytes(at("out.jpg")), (std::vector<uint8_t>{'o', 'l', 'd'}));
         }
-        if (c.signals == std::vector<int>{SIGINT}) {
-            EXPECT_FALSE(fs::is_empty(at("out"))) << "the files in progress are finished";
-            EXPECT_NE(result.err.find("interrupted; "), std::string::npos) << result.err;
-        }
-        EXPECT_EQ(temp_.entries(), (std::vector<std::string>{"capture", "work"}));
     }
 }
 
@@ -151,10 +212,11 @@ TEST_F(ConvertSafetyTest, ReplacingAFileKeepsItsModeAndOwner)
         {"another user's file", true, 0604, true},
     };
     makePicture("photo.jpeg");
+    std::string notRun;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.ownedByNobody && (geteuid() != 0 || nobody == nullptr)) {
-            std::cout << "[  SKIPPED ] " << c.name << ": needs root and the user nobody\n";
+            notRun += std::string(" ") + c.name + ": needs root and the user nobody;";
             continue;
         }
         fs::remove(at("photo.jpg"));
@@ -175,6 +237,8 @@ TEST_F(ConvertSafetyTest, ReplacingAFileKeepsItsModeAndOwner)
         EXPECT_EQ(status.st_gid, c.ownedByNobody ? nobody->pw_gid : getegid());
         EXPECT_EQ(files(), (Names{"photo.jpeg", "photo.jpg"}));
     }
+    if (!notRun.empty())
+        GTEST_SKIP() << "not run:" << notRun;
 }
 
 // Only a regular file is ever replaced: with or without -f, an output that
@@ -211,9 +275,10 @@ TEST_F(ConvertSafetyTest, OnlyRegularFilesAreEverReplaced)
         {"to-folder", "a folder", true},
         {"to-stdout", "a process's open file; only regular files are replaced", true},
     };
+    std::string notRun;
     for (const auto& c : cases) {
         if (!c.made) {
-            std::cout << "[  SKIPPED ] " << c.stem << ": this test may not make one\n";
+            notRun += std::string(" ") + c.stem + ": this test may not make one;";
             continue;
         }
         makePicture(std::string(c.stem) + ".jpeg");
@@ -244,6 +309,8 @@ TEST_F(ConvertSafetyTest, OnlyRegularFilesAreEverReplaced)
             EXPECT_EQ(files(), before);
         }
     }
+    if (!notRun.empty())
+        GTEST_SKIP() << "not run:" << notRun;
 }
 
 // A folder every user can reach, for as long as the object lives: the
@@ -297,16 +364,19 @@ TEST_F(ConvertSafetyTest, FoldersAndFilesOfOthersAreRespectedAndNamed)
         const char* name;
         const char* folder;
         mode_t folderMode;
-        bool oldFileThere; // root's, mode 0600, "old"
+        mode_t oldFileMode; // 0: none; else root's, "old"
         const char* message; // empty: converted
         bool needsRoot;
+        mode_t resultMode = 0; // of the file converted
     };
     const Case cases[] = {
-        {"read-only folder", "locked", 0555, false,
+        {"read-only folder", "locked", 0555, 0,
          "photo.jpeg: cannot create a file in locked: Permission denied", false},
-        {"another user's file in a sticky folder", "sticky", 01777, true,
+        {"another user's file in a sticky folder", "sticky", 01777, 0600,
          "photo.jpeg: cannot write sticky/photo.jpg: Operation not permitted", true},
-        {"another user's file in a shared folder", "shared", 0777, true, "", true},
+        {"another user's file in a shared folder", "shared", 0777, 0600, "", true, 0600},
+        // Set-id bits are meant for the old owner, not for the new one.
+        {"another user's set-id file in a shared folder", "shared", 0777, 06755, "", true, 0755},
     };
     const bool root = geteuid() == 0;
     const passwd* nobody = getpwnam("nobody");
@@ -330,29 +400,30 @@ TEST_F(ConvertSafetyTest, FoldersAndFilesOfOthersAreRespectedAndNamed)
         setup.environment.push_back("TMPDIR=" + everyone.file("shared-tmp"));
     }
     makePicture("photo.jpeg");
+    std::string notRun;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !root) {
-            std::cout << "[  SKIPPED ] " << c.name << ": needs root to run as nobody\n";
+            notRun += std::string(" ") + c.name + ": needs root to run as nobody;";
             continue;
         }
         fs::create_directory(at(c.folder));
         ASSERT_EQ(chmod(at(c.folder).c_str(), c.folderMode), 0);
         const std::string output = std::string(c.folder) + "/photo.jpg";
-        if (c.oldFileThere) {
+        if (c.oldFileMode != 0) {
             writeFileBytes(at(output), {'o', 'l', 'd'});
-            ASSERT_EQ(chmod(at(output).c_str(), 0600), 0);
+            ASSERT_EQ(chmod(at(output).c_str(), c.oldFileMode), 0);
         }
         const ProgramRun result =
             runProgram(program, {"-f", "-o", c.folder, "photo.jpeg"}, work_, capture_, setup);
         Names expected = {"photo.jpeg"};
-        if (c.oldFileThere || *c.message == '\0')
+        if (c.oldFileMode != 0 || *c.message == '\0')
             expected.insert(output);
         EXPECT_EQ(files(), expected);
         if (*c.message != '\0') {
             EXPECT_EQ(result.exitStatus, 1);
             EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-            if (c.oldFileThere) {
+            if (c.oldFileMode != 0) {
                 EXPECT_EQ(readFileBytes(at(output)), (std::vector<uint8_t>{'o', 'l', 'd'}));
             }
         } else {
@@ -360,7 +431,7 @@ TEST_F(ConvertSafetyTest, FoldersAndFilesOfOthersAreRespectedAndNamed)
             expectPicture(output, 64, 48);
             struct stat status{};
             ASSERT_EQ(stat(at(output).c_str(), &status), 0);
-            EXPECT_EQ(status.st_mode & 07777, 0600u);
+            EXPECT_EQ(status.st_mode & 07777, c.resultMode);
             EXPECT_EQ(status.st_uid, nobody->pw_uid) << "the owner could not be kept";
         }
         chmod(at(c.folder).c_str(), 0700);
@@ -369,34 +440,70 @@ TEST_F(ConvertSafetyTest, FoldersAndFilesOfOthersAreRespectedAndNamed)
     if (root) {
         EXPECT_TRUE(fs::is_empty(everyone.file("shared-tmp")));
     }
+    if (!notRun.empty())
+        GTEST_SKIP() << "not run:" << notRun;
 }
 
-// A tmpfs mounted on a folder for as long as the object lives.
+// Writes `text` into a file of /proc; false when it cannot.
+bool writeProcFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path);
+    out << text;
+    out.flush();
+    return out.good();
+}
+
+// Moves this test process, and the programs it starts, into a mount
+// namespace of their own, so that nothing mounted here is seen outside and
+// nothing outlives the process. An ordinary user gets one inside a user
+// namespace, where they are mapped to themselves. Empty, or why it failed.
+std::string enterPrivateMounts()
+{
+    const uid_t user = geteuid();
+    const gid_t group = getegid();
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (errno != EPERM || unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return std::string("cannot make a mount namespace: ") + std::strerror(errno);
+        if (!writeProcFile("/proc/self/setgroups", "deny") ||
+            !writeProcFile("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1") ||
+            !writeProcFile("/proc/self/gid_map", std::to_string(group) + " " + std::to_string(group) + " 1"))
+            return "cannot map the user into a user namespace";
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    return "";
+}
+
+// A tmpfs mounted on a folder for as long as the object lives, in a private
+// mount namespace.
 class TinyFileSystem {
 public:
     TinyFileSystem(const std::string& folder, const char* size) : folder_(folder)
     {
         fs::create_directory(folder_);
+        failure_ = enterPrivateMounts();
         const std::string options = std::string("size=") + size;
-        mounted_ = mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (failure_.empty() && mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            failure_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
     }
     ~TinyFileSystem()
     {
-        if (mounted_)
+        if (failure_.empty())
             umount(folder_.c_str());
     }
-    bool mounted() const { return mounted_; }
+    // Empty when the tmpfs is mounted.
+    const std::string& failure() const { return failure_; }
 
 private:
     std::string folder_;
-    bool mounted_ = false;
+    std::string failure_;
 };
 
 TEST_F(ConvertSafetyTest, AFullDiskFailsTheFileByNameAndLeavesNothing)
 {
     TinyFileSystem full(at("full"), "64k");
-    if (!full.mounted())
-        GTEST_SKIP() << "this test may not mount a tmpfs";
+    if (!full.failure().empty())
+        GTEST_SKIP() << full.failure();
     makePicture("photo.jpeg", 512, 512);
     // One page left: less than the JPEG needs.
     writeFileBytes(at("full/filler"), std::vector<uint8_t>(60 * 1024, 0));
@@ -414,8 +521,8 @@ TEST_F(ConvertSafetyTest, AFullTemporaryFolderIsNamedAsTheCause)
 {
     const std::string folder = temp_.file("full-tmp");
     TinyFileSystem full(folder, "64k");
-    if (!full.mounted())
-        GTEST_SKIP() << "this test may not mount a tmpfs";
+    if (!full.failure().empty())
+        GTEST_SKIP() << full.failure();
     makePicture("photo.jpeg", 512, 512);
     const ProgramRun result = run({"photo.jpeg"}, {.environment = {"TMPDIR=" + folder}});
     EXPECT_EQ(result.exitStatus, 1);

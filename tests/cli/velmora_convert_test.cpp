@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -282,6 +283,11 @@ TEST_F(ConvertToolTest, UsageErrorsExitWithTwoAndConvertNothing)
         {{"--target-size", "-5", "a.jpeg"}, "not '-5'"},
         {{"--target-size", "0", "a.jpeg"}, "not '0'"},
         {{"--target-size", "99999999999999M", "a.jpeg"}, "not '99999999999999M'"},
+        {{"--background", "red", "a.jpeg"}, "the background must be #rrggbb, rrggbb, white or black, not 'red'"},
+        {{"--background", "#1ea0e", "a.jpeg"}, "not '#1ea0e'"},
+        {{"--background", "1ea0e6f", "a.jpeg"}, "not '1ea0e6f'"},
+        {{"--background", "1ea0g6", "a.jpeg"}, "not '1ea0g6'"},
+        {{"--background", "", "a.jpeg"}, "the background must be"},
     };
     makePicture("a.jpeg");
     makePicture("b.jpeg");
@@ -293,6 +299,40 @@ TEST_F(ConvertToolTest, UsageErrorsExitWithTwoAndConvertNothing)
         EXPECT_NE(result.err.find("Try 'velmora-convert --help'"), std::string::npos);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(files(), (Names{"a.jpeg", "b.jpeg"}));
+    }
+}
+
+// A flat block of (200, 100, 40) at alpha 128: colour * 128 / 255 +
+// background * 127 / 255, worked out by hand for each background.
+TEST_F(ConvertToolTest, BackgroundTakesEachFormItNames)
+{
+    TestPicture block{16, 16, 4, {}};
+    for (int i = 0; i < 16 * 16; ++i)
+        block.pixels.insert(block.pixels.end(), {200, 100, 40, 128});
+    writeFileBytes(at("alpha.png"), makePng(block, {.colourType = 6}));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::array<int, 3> expected;
+    };
+    const std::array<int, 3> overWhite{227, 177, 147}, overBlack{100, 50, 20}, overColour{115, 130, 135};
+    const Case cases[] = {
+        {{}, overWhite},
+        {{"--background", "white"}, overWhite},
+        {{"--background", "black"}, overBlack},
+        {{"--background", "#1ea0e6"}, overColour},
+        {{"--background=1ea0e6"}, overColour},
+        {{"--background", "1EA0E6"}, overColour},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-q", "100", "-s", "0", "-f", "-o", "out.jpg", "alpha.png"});
+        const ProgramRun result = run(arguments);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const TestPicture out = decodeJpegFixture(at("out.jpg"));
+        ASSERT_EQ(out.channels, 3);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out.pixel(8, 8)[k], c.expected[k], 3) << "channel " << k;
     }
 }
 
@@ -465,7 +505,7 @@ TEST_F(ConvertToolTest, HelpExplainsEveryOptionAndVersionIsShown)
                                "--suffix", "-r,", "--recursive", "--files-from", "-0,", "--null",
                                "--update", "--no-keep-date", "--keep-metadata", "--keep-gps",
                                "-n,", "--dry-run", "--quiet", "-v,", "--verbose", "--json",
-                               "Exit status"})
+                               "--background", "--salvage", "--max-pixels", "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run({"-h"}).out, help.out);
 

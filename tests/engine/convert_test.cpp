@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <sys/resource.h>
 #include <thread>
@@ -190,6 +192,58 @@ TEST_F(ConvertTest, ConversionsOnSeveralThreadsAtOnceAreIndependent)
         const TestPicture out = decodeJpegFixture(outputs[t]);
         EXPECT_EQ(out.width, 200 + 10 * t);
         EXPECT_EQ(out.channels, t % 2 ? 1 : 3);
+    }
+}
+
+// A caller that asks is told how far the conversion is, through its own
+// context and on its own thread: rising, once per value, up to 100, also for
+// a picture turned by its orientation (read whole before it is encoded) and
+// one read in passes.
+TEST_F(ConvertTest, ProgressRisesToOneHundredThroughTheCallersContext)
+{
+    struct Case {
+        const char* name;
+        std::string source;
+    };
+    const TestPicture picture = makeGradientPicture(300, 200);
+    const std::string turned = temp_.file("turned.jpg");
+    JpegFixtureOptions sideways;
+    sideways.exif = exifWithOrientation(6);
+    writeJpegFixture(turned, picture, sideways);
+    const std::string interlaced = temp_.file("interlaced.png");
+    PngFixtureOptions passes;
+    passes.interlaced = true;
+    writeFileBytes(interlaced, makePng(picture, passes));
+    const std::string plain = temp_.file("plain.jpg");
+    writeJpegFixture(plain, picture);
+
+    for (const Case& item : {Case{"plain", plain}, Case{"turned", turned},
+                             Case{"interlaced", interlaced}}) {
+        SCOPED_TRACE(item.name);
+        struct Reports {
+            std::thread::id caller = std::this_thread::get_id();
+            std::vector<int> percents;
+            bool elsewhere = false;
+        } reports;
+        ConversionRequest request;
+        request.sourcePath = item.source;
+        request.destinationPath = temp_.file(std::string(item.name) + ".out.jpg");
+        request.progressContext = &reports;
+        request.progress = [](void* context, int percent) {
+            auto* to = static_cast<Reports*>(context);
+            to->elsewhere = to->elsewhere || std::this_thread::get_id() != to->caller;
+            to->percents.push_back(percent);
+        };
+        ASSERT_EQ(convertImage(request).result, kConverted);
+        ASSERT_FALSE(reports.percents.empty());
+        // Strictly rising: no value is followed by one as low or lower.
+        EXPECT_EQ(std::adjacent_find(reports.percents.begin(), reports.percents.end(),
+                                     std::greater_equal<int>()),
+                  reports.percents.end());
+        EXPECT_GE(reports.percents.front(), 0);
+        EXPECT_EQ(reports.percents.back(), 100);
+        EXPECT_GT(reports.percents.size(), 10u);
+        EXPECT_FALSE(reports.elsewhere);
     }
 }
 

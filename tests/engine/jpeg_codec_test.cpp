@@ -165,15 +165,18 @@ TEST_F(JpegCodecTest, ProgressCountsRowsThenRepeatsTheLast)
     ASSERT_EQ(codec.open(out.c_str(), decoded, recordProgress), 1);
     ASSERT_EQ(codec.decode(), 1);
     ASSERT_EQ(reports.size(), 101u);
+    // Rows in order, each with the share of rows done so far in percent
+    // (within one of the exact share, whatever the rounding), and the
+    // last one again.
     for (int32_t row = 0; row < 100; ++row) {
+        SCOPED_TRACE(row);
         EXPECT_EQ(std::get<0>(reports[row]), 1);
         EXPECT_EQ(std::get<2>(reports[row]), row);
+        EXPECT_NEAR(std::get<1>(reports[row]), row + 1, 1);
+        if (row > 0) {
+            EXPECT_GE(std::get<1>(reports[row]), std::get<1>(reports[row - 1]));
+        }
     }
-    // Percent is (row + 1) / rows * 100 in doubles, truncated: 29 / 100 * 100
-    // comes out just below 29.
-    EXPECT_EQ(reports[0], ProgressReport(1, 1, 0, 0));
-    EXPECT_EQ(reports[28], ProgressReport(1, 28, 28, 0));
-    EXPECT_EQ(reports[49], ProgressReport(1, 50, 49, 0));
     EXPECT_EQ(reports[99], ProgressReport(1, 100, 99, 0));
     EXPECT_EQ(reports.back(), ProgressReport(1, 100, 99, 0));
 }

@@ -1,6 +1,7 @@
 // Pictures as people have them, through the engine's request/report entry:
 // turned phone photos, colour profiles, transparency, gray sources, CMYK,
 // damaged files and pictures too large to read.
+#include "codec_fixtures.h"
 #include "format_fixtures.h"
 #include "image_fixtures.h"
 #include "output/output_rows.h"
@@ -9,6 +10,7 @@
 #include "velmora/convert.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -241,19 +243,109 @@ TEST_F(PicturesTest, TransparencyIsCompositedOverTheBackground)
     }
 }
 
-TEST_F(PicturesTest, TransparentPngsComeOutOverTheRequestedBackground)
+// A 16 x 16 block of one half-transparent pixel in every format that holds
+// alpha, straight and premultiplied, converted at quality 100 so that JPEG
+// keeps a flat block within a few levels. The colour is (200, 100, 40) at
+// alpha 128; premultiplied it is stored as (100, 50, 20). The expected
+// values are worked out by hand: colour * 128 / 255 + background * 127 / 255.
+TEST_F(PicturesTest, HalfTransparentPixelsOfEveryFormatComeOutOverTheBackground)
 {
-    TestPicture rgba{16, 16, 4, {}};
-    for (int i = 0; i < 256; ++i)
-        rgba.pixels.insert(rgba.pixels.end(), {200, 40, 40, static_cast<uint8_t>(i < 128 ? 0 : 255)});
-    const std::vector<uint8_t> png = makePng(rgba, {.colourType = 6});
-    for (const auto& [background, top] : {std::pair{RgbColour{255, 255, 255}, Colour{255, 255, 255}},
-                                         {RgbColour{0, 0, 0}, Colour{0, 0, 0}}}) {
-        const ConversionReport report = convert(png, {.background = background});
-        ASSERT_EQ(report.result, kConverted);
-        const TestPicture out = decodeJpegFixture(destination_);
-        EXPECT_TRUE(near(out.pixel(8, 2), top)) << "the transparent half shows the background";
-        EXPECT_TRUE(near(out.pixel(8, 13), Colour{200, 40, 40}));
+    const auto flat = [](std::array<uint8_t, 4> rgba) {
+        TestPicture picture{16, 16, 4, {}};
+        for (int i = 0; i < 16 * 16; ++i)
+            picture.pixels.insert(picture.pixels.end(), rgba.begin(), rgba.end());
+        return picture;
+    };
+    const TestPicture straight = flat({200, 100, 40, 128});
+    const TestPicture premultiplied = flat({100, 50, 20, 128});
+
+    const std::string tiffAssociated = temp_.file("associated.tif");
+    writeTiff(tiffAssociated, {premultiplied}, {.kind = TiffKind::rgba});
+    const std::string tiffUnassociated = temp_.file("unassociated.tif");
+    writeTiff(tiffUnassociated, {straight}, {.kind = TiffKind::rgba, .unassociatedAlpha = true});
+    const auto file = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        writeFileBytes(temp_.file(name), bytes);
+        return temp_.file(name);
+    };
+    struct Source {
+        const char* name;
+        std::string path;
+        int tolerance; // HEIF's own coding adds a little to JPEG's
+    };
+    const Source sources[] = {
+        {"TIFF, associated alpha", tiffAssociated, 3},
+        {"TIFF, unassociated alpha", tiffUnassociated, 3},
+        {"PNG", file("alpha.png", makePng(straight, {.colourType = 6})), 3},
+        {"HEIF", file("alpha.heic", makeHeif(straight)), 5},
+        {"HEIF, premultiplied", file("premultiplied.heic", makeHeif(premultiplied, {.premultipliedAlpha = true})), 5},
+        {"WebP", file("alpha.webp", makeWebp(straight, {.lossless = true})), 3},
+        {"BMP, 32 bits with an alpha mask",
+         file("alpha.bmp", makeBmp(straight, {.bitCount = 32, .compression = 3, .headerSize = 108,
+                                              .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}})),
+         3},
+    };
+    struct Background {
+        RgbColour colour;
+        Colour expected;
+    };
+    const Background backgrounds[] = {
+        {{255, 255, 255}, {227, 177, 147}}, // 100.4 + 127, 50.2 + 127, 20.1 + 127
+        {{0, 0, 0}, {100, 50, 20}},
+        {{30, 160, 230}, {115, 130, 135}},  // 100.4 + 14.9, 50.2 + 79.7, 20.1 + 114.5
+    };
+    for (const Source& source : sources) {
+        for (const Background& background : backgrounds) {
+            SCOPED_TRACE(testing::Message() << source.name << " over " << int(background.colour.red) << ","
+                                            << int(background.colour.green) << ","
+                                            << int(background.colour.blue));
+            const ConversionReport report =
+                convertFile(source.path, {.quality = 100, .smoothing = 0, .background = background.colour});
+            ASSERT_EQ(report.result, kConverted) << report.detail;
+            const TestPicture out = decodeJpegFixture(destination_);
+            ASSERT_EQ(out.channels, 3);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(out.pixel(8, 8)[k], background.expected[k], source.tolerance) << "channel " << k;
+        }
+    }
+}
+
+// The window and the engine's entries keep the colour profile and nothing
+// else: an Exif block would turn the upright pixels again in a viewer, and
+// XMP, IPTC and comments are dropped as the design says.
+TEST_F(PicturesTest, OutputsCarryTheProfileAndNoOtherMetadata)
+{
+    const TestPicture picture = makeGradientPicture(24, 16);
+    const std::vector<uint8_t> profile = makeIccProfile("RGB ", 5);
+    const auto bytesOf = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    std::vector<uint8_t> xmp = bytesOf("http://ns.adobe.com/xap/1.0/");
+    xmp.push_back(0);
+    const std::vector<uint8_t> xmpPacket = bytesOf("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
+    xmp.insert(xmp.end(), xmpPacket.begin(), xmpPacket.end());
+    // A Photoshop block holding one empty IPTC resource (8BIM 0x0404).
+    std::vector<uint8_t> iptc = bytesOf("Photoshop 3.0");
+    iptc.push_back(0);
+    iptc.insert(iptc.end(), {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, 0});
+    const std::string jpeg = temp_.file("tagged.jpg");
+    writeJpegFixture(jpeg, picture,
+                     {.exif = exifWithOrientation(6),
+                      .iccProfile = profile,
+                      .markers = {{JPEG_APP0 + 1, xmp}, {JPEG_APP0 + 13, iptc}, {JPEG_COM, bytesOf("a comment")}}});
+    ASSERT_EQ(jpegMarkers(jpeg), (std::vector<std::string>{"APP0 JFIF", "APP1 Exif", "APP2 ICC_PROFILE",
+                                                            "APP1 http://ns.adobe.com/xap/1.0/",
+                                                            "APP13 Photoshop 3.0", "COM"}));
+    const std::string png = temp_.file("tagged.png");
+    writeFileBytes(png, withPngChunk(makePng(picture, {.exif = exifWithOrientation(6), .iccProfile = profile}),
+                                     pngChunk("tEXt", bytesOf(std::string("Comment\0a comment", 17))), "IDAT"));
+    const std::string webp = temp_.file("tagged.webp");
+    writeFileBytes(webp, makeWebp(picture, {.iccProfile = profile, .exif = exifWithOrientation(6)}));
+
+    for (const std::string& path : {jpeg, png, webp}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(convertFile(path).result, kConverted);
+        EXPECT_EQ(jpegMarkers(destination_), (std::vector<std::string>{"APP0 JFIF", "APP2 ICC_PROFILE"}));
+        EXPECT_EQ(decodeJpegFixture(destination_).width, 16) << "turned upright in its pixels";
+        ASSERT_EQ(ConvertToJpeg(path.c_str(), destination_.c_str(), 0, 70, 1, 10), kConverted);
+        EXPECT_EQ(jpegMarkers(destination_), (std::vector<std::string>{"APP0 JFIF", "APP2 ICC_PROFILE"}));
     }
 }
 
@@ -414,11 +506,14 @@ TEST_F(PicturesTest, UnreadableSourcesAndUnusableTemporaryFoldersAreNamed)
 {
     const std::string source = temp_.file("private.png");
     writeFileBytes(source, makePng(makeGradientPicture(30, 20)));
-    chmod(source.c_str(), 0600);
+    // No mode bit lets its owner read it; root passes any mode, so the child
+    // gives up root first.
+    chmod(source.c_str(), 0);
     EXPECT_EQ(causeInChild(true, [&] {
                   return convertImage({.sourcePath = source, .destinationPath = "/dev/null"}).cause;
               }),
               FailureCause::permissionDenied);
+    chmod(source.c_str(), 0600);
     // A folder in which nobody, root included, may create a file.
     EXPECT_EQ(causeInChild(false, [&] {
                   setenv("TMPDIR", "/proc/self/", 1);

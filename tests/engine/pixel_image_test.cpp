@@ -197,12 +197,13 @@ TEST_F(PixelImageTest, DiscardedRowsAreGivenBackAndTheRestIsKept)
     std::fill(image.pixels(), image.pixels() + image.byteSize(), uint8_t{0xAB});
     const struct stat before = storeFileStatus(image);
 
-    image.discardRowsBefore(50); // 150000 bytes: 36 whole pages of 4096
+    image.discardRowsBefore(50); // 150000 bytes: 36 whole pages of 4 KiB, 2 of 64 KiB
     image.discardRowsBefore(20); // going back is a no-op
     const struct stat after = storeFileStatus(image);
     EXPECT_LT(after.st_blocks, before.st_blocks);
     EXPECT_EQ(after.st_size, before.st_size);
-    const size_t released = 150000 / 4096 * 4096;
+    const auto page = static_cast<size_t>(getpagesize());
+    const size_t released = 150000 / page * page;
     EXPECT_TRUE(std::all_of(image.pixels(), image.pixels() + released, [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::all_of(image.pixels() + released, image.pixels() + image.byteSize(),
                             [](uint8_t b) { return b == 0xAB; }));

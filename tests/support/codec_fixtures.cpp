@@ -127,6 +127,7 @@ std::vector<uint8_t> makeHeif(const TestPicture& picture, const HeifFixtureOptio
             addHeifPlane(image, heif_channel_B, picture, 2, options.bitDepth);
             if (picture.channels == 4)
                 addHeifPlane(image, heif_channel_Alpha, picture, 3, options.bitDepth);
+            heif_image_set_premultiplied_alpha(image, options.premultipliedAlpha ? 1 : 0);
         }
         if (!options.iccProfile.empty())
             heifOk(heif_image_set_raw_color_profile(image, "prof", options.iccProfile.data(),

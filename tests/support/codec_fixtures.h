@@ -19,6 +19,7 @@ struct HeifFixtureOptions {
     int quality = 90;     // the encoder's lossy quality
     int orientation = 1;  // written as irot/imir, numbered as in Exif
     std::vector<uint8_t> iccProfile{}; // a "prof" colour profile
+    bool premultipliedAlpha = false;   // the colour samples are given premultiplied
 };
 // `picture` has 1 channel (a monochrome file), 3 (RGB) or 4 (RGBA).
 std::vector<uint8_t> makeHeif(const TestPicture& picture, const HeifFixtureOptions& options = {});

@@ -127,6 +127,10 @@ std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture, const JpegFix
     jpeg_set_quality(&compressor, options.quality, TRUE);
     compressor.smoothing_factor = options.smoothing;
     compressor.optimize_coding = options.optimise ? TRUE : FALSE;
+    if (options.horizontalSampling != 0) {
+        compressor.comp_info[0].h_samp_factor = options.horizontalSampling;
+        compressor.comp_info[0].v_samp_factor = options.verticalSampling;
+    }
     if (options.progressive)
         jpeg_simple_progression(&compressor);
     jpeg_start_compress(&compressor, TRUE);
@@ -138,6 +142,8 @@ std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture, const JpegFix
     if (!options.iccProfile.empty())
         jpeg_write_icc_profile(&compressor, options.iccProfile.data(),
                                static_cast<unsigned>(options.iccProfile.size()));
+    for (const auto& [code, data] : options.markers)
+        jpeg_write_marker(&compressor, code, data.data(), static_cast<unsigned>(data.size()));
     for (int y = 0; y < picture.height; ++y) {
         JSAMPROW row = const_cast<uint8_t*>(picture.row(y));
         jpeg_write_scanlines(&compressor, &row, 1);
@@ -171,6 +177,36 @@ int jpegComponentCount(const std::string& path)
 {
     const TestPicture picture = decodeJpegFixture(path);
     return picture.channels;
+}
+
+std::vector<std::string> jpegMarkers(const std::string& path)
+{
+    std::vector<std::string> markers;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return markers;
+    jpeg_decompress_struct decompressor;
+    jpeg_error_mgr error;
+    decompressor.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&decompressor);
+    jpeg_stdio_src(&decompressor, file);
+    jpeg_save_markers(&decompressor, JPEG_COM, 0xFFFF);
+    for (int n = 0; n < 16; ++n)
+        jpeg_save_markers(&decompressor, JPEG_APP0 + n, 0xFFFF);
+    jpeg_read_header(&decompressor, TRUE);
+    for (jpeg_saved_marker_ptr marker = decompressor.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker == JPEG_COM) {
+            markers.push_back("COM");
+            continue;
+        }
+        const auto* data = reinterpret_cast<const char*>(marker->data);
+        const size_t length = std::min<size_t>(marker->data_length, 32);
+        const std::string identifier(data, strnlen(data, length));
+        markers.push_back("APP" + std::to_string(marker->marker - JPEG_APP0) + " " + identifier);
+    }
+    jpeg_destroy_decompress(&decompressor);
+    std::fclose(file);
+    return markers;
 }
 
 std::vector<uint8_t> jpegIccProfile(const std::string& path)

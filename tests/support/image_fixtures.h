@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TestPicture {
@@ -38,8 +39,14 @@ struct JpegFixtureOptions {
     bool ycck = false; // the same, stored as YCCK
     std::vector<uint8_t> exif{};       // a TIFF structure, written as an Exif APP1 block
     std::vector<uint8_t> iccProfile{}; // written in APP2 blocks
+    // Further markers (JPEG_APP0 + n, JPEG_COM) written as given, after those.
+    std::vector<std::pair<int, std::vector<uint8_t>>> markers{};
     int smoothing = 0;                 // libjpeg's own smoothing
     bool optimise = false;             // Huffman tables fitted to the picture
+    // The first component's sampling factors (the others' are 1x1); 0 keeps
+    // libjpeg's own (2x2 for colour).
+    int horizontalSampling = 0;
+    int verticalSampling = 0;
 };
 // `picture` (1, 3 or 4 channels) as a JPEG file made by libjpeg alone.
 std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture,
@@ -51,6 +58,11 @@ void writeJpegFixture(const std::string& path, const TestPicture& picture,
 TestPicture decodeJpegFixture(const std::string& path);
 // Number of components in a JPEG file's frame header, or 0.
 int jpegComponentCount(const std::string& path);
+// Every APPn and COM marker of a JPEG file in order: its code and the
+// identifier it opens with (the bytes before the first NUL, at most 32), so
+// "APP1 Exif", "APP1 http://ns.adobe.com/xap/1.0/", "APP13 Photoshop 3.0",
+// "COM" (a comment has no identifier).
+std::vector<std::string> jpegMarkers(const std::string& path);
 // The ICC profile a JPEG file carries; empty when none.
 std::vector<uint8_t> jpegIccProfile(const std::string& path);
 

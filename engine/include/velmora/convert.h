@@ -86,6 +86,10 @@ struct ConversionRequest {
     ChromaSubsampling subsampling = ChromaSubsampling::automatic;
     // Progressive scans: a few per cent smaller; baseline otherwise.
     bool progressive = false;
+    // When set, told how far the conversion is (0 to 100, rising, each
+    // value once at most) with `progressContext`, on the thread that called.
+    void (*progress)(void* context, int percent) = nullptr;
+    void* progressContext = nullptr;
 };
 
 // Why a conversion failed.

@@ -1,5 +1,6 @@
 // Fitting the upright picture inside a box: the sizes, the JPEG reader's
-// scaled decode, and the filter's pixels against an area-average reference.
+// scaled decode, and the filter's pixels against stb_image_resize's and an
+// area-average reference.
 #include "format_fixtures.h"
 #include "image_fixtures.h"
 #include "picture_rows.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include <stb_image_resize.h>
 
 namespace {
 
@@ -131,6 +134,69 @@ TEST(ResizedRowsTest, ShrinksLikeAnAreaAverageOnSmoothPictures)
         for (size_t i = 0; i < out.pixels.size(); ++i)
             largest = std::max(largest, std::abs(int(out.pixels[i]) - reference.pixels[i]));
         EXPECT_LE(largest, 4);
+    }
+}
+
+// The engine's own filter against stb_image_resize's whole-picture Catmull-Rom
+// shrink, after the same box average: within 1 everywhere, a handful of
+// float roundings apart. Noise shows any tap that is off.
+TEST(ResizedRowsTest, MatchesStbImageResizeWithinOne)
+{
+    struct Case {
+        int width, height, channels, outWidth, outHeight, box;
+    };
+    const Case cases[] = {
+        {1000, 700, 3, 300, 210, 1}, // a fraction
+        {500, 900, 1, 333, 600, 1},  // gray, less than a factor of 2
+        {97, 61, 3, 96, 60, 1},      // hardly smaller: a kernel narrower than two pixels
+        {700, 30, 3, 70, 3, 5},      // boxes of 5, fewer rows than the kernel's reach
+        {1003, 701, 3, 100, 70, 5},  // boxes cut short at the edges
+        {1200, 800, 1, 150, 100, 4}, // gray, boxes of 4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " -> " << c.outWidth << "x" << c.outHeight);
+        TestPicture source = makeWaves(c.width, c.height, c.channels);
+        uint32_t noise = 12345;
+        for (uint8_t& sample : source.pixels) {
+            noise = noise * 1103515245 + 12345;
+            sample = uint8_t(std::clamp(int(sample) + int(noise >> 27) - 16, 0, 255));
+        }
+        const TestPicture out = resized(source, c.outWidth, c.outHeight);
+        ASSERT_EQ(out.pixels.size(), size_t(c.outWidth) * c.outHeight * c.channels);
+
+        // The box average as the engine takes it: rounded means, the last
+        // boxes cut short.
+        const int boxedWidth = (c.width + c.box - 1) / c.box, boxedHeight = (c.height + c.box - 1) / c.box;
+        TestPicture boxed{boxedWidth, boxedHeight, c.channels, {}};
+        boxed.pixels.resize(size_t(boxedWidth) * boxedHeight * c.channels);
+        for (int y = 0; y < boxedHeight; ++y)
+            for (int x = 0; x < boxedWidth; ++x)
+                for (int ch = 0; ch < c.channels; ++ch) {
+                    unsigned sum = 0, count = 0;
+                    for (int sy = y * c.box; sy < std::min(c.height, (y + 1) * c.box); ++sy)
+                        for (int sx = x * c.box; sx < std::min(c.width, (x + 1) * c.box); ++sx, ++count)
+                            sum += source.pixel(sx, sy)[ch];
+                    boxed.row(y)[size_t(x) * c.channels + ch] = uint8_t((sum + count / 2) / count);
+                }
+        TestPicture reference{c.outWidth, c.outHeight, c.channels, {}};
+        reference.pixels.resize(out.pixels.size());
+        const float scaleX = float(c.outWidth) * float(c.box) / float(c.width);
+        const float scaleY = float(c.outHeight) * float(c.box) / float(c.height);
+        ASSERT_EQ(stbir_resize_subpixel(boxed.pixels.data(), boxedWidth, boxedHeight, 0, reference.pixels.data(),
+                                        c.outWidth, c.outHeight, 0, STBIR_TYPE_UINT8, c.channels,
+                                        STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                                        STBIR_FILTER_CATMULLROM, STBIR_FILTER_CATMULLROM,
+                                        STBIR_COLORSPACE_LINEAR, nullptr, scaleX, scaleY, 0, 0),
+                  1);
+        int largest = 0;
+        size_t different = 0;
+        for (size_t i = 0; i < out.pixels.size(); ++i) {
+            const int d = std::abs(int(out.pixels[i]) - int(reference.pixels[i]));
+            largest = std::max(largest, d);
+            different += d != 0;
+        }
+        EXPECT_LE(largest, 1);
+        EXPECT_LT(different, out.pixels.size() / 100);
     }
 }
 

@@ -46,10 +46,10 @@ protected:
 
 TEST_F(TargetSizeTest, ChoosesTheHighestQualityThatFits)
 {
-    // The tall picture is searched through a sample of its rows, the
+    // The wide picture is searched through a sample of its columns, the
     // small one through whole encodes; with each encoder.
-    for (const auto& [width, height, fast] : {std::tuple{320, 240, false}, {200, 1100, false},
-                                              {320, 240, true}, {200, 1100, true}}) {
+    for (const auto& [width, height, fast] : {std::tuple{320, 240, false}, {1100, 200, false},
+                                              {320, 240, true}, {1100, 200, true}}) {
         SCOPED_TRACE(testing::Message() << width << "x" << height << (fast ? " fast" : ""));
         fast_ = fast;
         const std::string source = temp_.file("source.jpg");

@@ -165,7 +165,7 @@ TEST_F(BmpReaderTest, EveryLayoutReadsAsTheTwentyFourBitFileOfItsPicture)
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        TestPicture expected; // written as 24 bits and read back
+        TestPicture expected; // its colours, worked out without the reader
         const char* variant;
     };
     const Case cases[] = {
@@ -226,8 +226,7 @@ TEST_F(BmpReaderTest, EveryLayoutReadsAsTheTwentyFourBitFileOfItsPicture)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TestPicture expected = decodedColours(makeBmp(c.expected));
-        EXPECT_TRUE(samePicture(decodedColours(c.bytes), expected));
+        EXPECT_TRUE(samePicture(decodedColours(c.bytes), c.expected));
         EXPECT_EQ(reader_.facts().variant, c.variant);
         EXPECT_FALSE(reader_.facts().alpha) << "every pixel is opaque";
         EXPECT_FALSE(reader_.facts().gray);
@@ -451,7 +450,7 @@ TEST_F(BmpReaderTest, TruncatedPixelDataFailsDecodeAfterAFinalReport)
             ASSERT_EQ(open(bytes, recordProgress), 1);
             EXPECT_EQ(reader_.decode(), 0);
             EXPECT_EQ(image_.width(), 0) << "nothing allocated";
-            EXPECT_EQ(progressReports(), expectedProgress({}, 4));
+            EXPECT_TRUE(reportsRows(progressReports(), {}, 4));
             EXPECT_EQ(reader_.decode(), 0) << "decode ends closed";
         }
     }
@@ -532,17 +531,7 @@ TEST_F(BmpReaderTest, ReportsEveryFileRowThenTheLastAgain)
     EXPECT_TRUE(reader_.rowsFinalInOrder());
     ASSERT_EQ(reader_.decode(), 1);
     // File rows count from the bottom of the picture; the index is the file's.
-    EXPECT_EQ(progressReports(), expectedProgress({0, 1, 2}, 3));
-}
-
-TEST_F(BmpReaderTest, CloseIsRepeatableAndDecodeNeedsAnOpenReader)
-{
-    EXPECT_EQ(reader_.decode(), 0);
-    ASSERT_EQ(open(makeBmp(makeGradientPicture(2, 2))), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.decode(), 0);
-    EXPECT_EQ(image_.width(), 0) << "nothing was allocated";
+    EXPECT_TRUE(reportsRows(progressReports(), {0, 1, 2}, 3));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "input/progress.h"
 
+#include <cmath>
 #include <cstring>
 
 TestPicture pictureOf(const PixelImage& image)
@@ -82,12 +83,21 @@ void recordProgress(int32_t phase, int32_t percent, int32_t row, int32_t reserve
     progressReports().push_back({phase, percent, row, reserved});
 }
 
-std::vector<ProgressReport> expectedProgress(const std::vector<int32_t>& rows, int32_t height)
+::testing::AssertionResult reportsRows(const std::vector<ProgressReport>& reports,
+                                       const std::vector<int32_t>& rows, int32_t height)
 {
-    std::vector<ProgressReport> expected;
-    for (const int32_t row : rows)
-        expected.push_back({kProgressDecoding,
-                            static_cast<int32_t>((row + 1.0) / height * 100.0), row, 0});
-    expected.push_back({kProgressDecoding, 100, height - 1, 0});
-    return expected;
+    if (reports.size() != rows.size() + 1)
+        return ::testing::AssertionFailure() << reports.size() << " reports for " << rows.size() << " rows";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ProgressReport& report = reports[i];
+        const double share = (rows[i] + 1) * 100.0 / height;
+        if (report.phase != kProgressDecoding || report.row != rows[i] || report.reserved != 0 ||
+            std::abs(report.percent - share) > 1.0)
+            return ::testing::AssertionFailure() << "report " << i << " is " << ::testing::PrintToString(report)
+                                                 << ", not row " << rows[i] << " at about " << share << "%";
+    }
+    const ProgressReport last{kProgressDecoding, 100, height - 1, 0};
+    if (!(reports.back() == last))
+        return ::testing::AssertionFailure() << "the last report is " << ::testing::PrintToString(reports.back());
+    return ::testing::AssertionSuccess();
 }

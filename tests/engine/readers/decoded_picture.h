@@ -35,6 +35,8 @@ void PrintTo(const ProgressReport& report, std::ostream* out);
 void recordProgress(int32_t phase, int32_t percent, int32_t row, int32_t reserved);
 std::vector<ProgressReport>& progressReports();
 
-// The reports a reader makes for `rows` (in the order given) followed by the
-// last report for the final row.
-std::vector<ProgressReport> expectedProgress(const std::vector<int32_t>& rows, int32_t height);
+// Whether `reports` are those a reader makes for `rows` (in the order
+// given), each with the share of the picture's rows up to it in percent
+// (within one, whatever the rounding), followed by the final row at 100.
+::testing::AssertionResult reportsRows(const std::vector<ProgressReport>& reports,
+                                       const std::vector<int32_t>& rows, int32_t height);

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -101,6 +103,43 @@ std::vector<FuzzFinding> findings()
     };
 }
 
+// What a load in a child process did: its result, and how far its peaks
+// grew. Each finding runs in a process of its own, since the peaks are the
+// process's: an earlier finding's peak would hide a later one's.
+struct ChildLoad {
+    int result = 0;
+    long residentGrowthKiB = 0;
+    long addressSpaceGrowthKiB = 0;
+};
+
+ChildLoad loadInChild(const std::string& path)
+{
+    int channel[2];
+    if (pipe(channel) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const long peakBefore = peakResidentKiB();
+        const long addressSpaceBefore = peakAddressSpaceKiB();
+        PixelImage image;
+        const ChildLoad load{loadImageFile(path.c_str(), image), peakResidentKiB() - peakBefore,
+                             peakAddressSpaceKiB() - addressSpaceBefore};
+        image.release();
+        _exit(write(channel[1], &load, sizeof load) == sizeof load ? 0 : 1);
+    }
+    close(channel[1]);
+    ChildLoad load{};
+    const bool told = read(channel[0], &load, sizeof load) == sizeof load;
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(told && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended early: " << status;
+    return load;
+}
+
 class FuzzRegressionTest : public TempFolderTest {};
 
 TEST_F(FuzzRegressionTest, EveryFindingLoadsToItsResultAndLeavesNoFiles)
@@ -109,13 +148,10 @@ TEST_F(FuzzRegressionTest, EveryFindingLoadsToItsResultAndLeavesNoFiles)
         SCOPED_TRACE(finding.name);
         const std::string path = temp_.file("input");
         writeFileBytes(path, finding.bytes);
-        PixelImage image;
-        const long peakBefore = peakResidentKiB();
-        const long addressSpaceBefore = peakAddressSpaceKiB();
-        EXPECT_EQ(loadImageFile(path.c_str(), image), finding.loadResult);
-        EXPECT_LT(peakResidentKiB() - peakBefore, kMostGrowthKiB);
-        EXPECT_LT(peakAddressSpaceKiB() - addressSpaceBefore, kMostAddressSpaceGrowthKiB);
-        image.release();
+        const ChildLoad load = loadInChild(path);
+        EXPECT_EQ(load.result, finding.loadResult);
+        EXPECT_LT(load.residentGrowthKiB, kMostGrowthKiB);
+        EXPECT_LT(load.addressSpaceGrowthKiB, kMostAddressSpaceGrowthKiB);
         std::remove(path.c_str());
         EXPECT_TRUE(temp_.entries().empty());
     }

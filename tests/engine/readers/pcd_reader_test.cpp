@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
+#include <array>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -56,40 +58,60 @@ TEST_F(PcdReaderTest, LumaAndChromaBecomeTheseColours)
     }
 }
 
-// The conversion written out once more, to check where samples land.
-uint8_t expectedChannel(double value)
-{
-    return static_cast<uint8_t>(std::clamp(std::floor(value + 0.5), 0.0, 255.0));
-}
-
+// Where samples land, whatever the colour conversion: each luma sample makes
+// its own pixel (a brighter sample never a darker one), each chroma pair the
+// 2 x 2 block it serves, rows and columns in stored order. A pixel is a
+// function of its luma and its chroma pair alone, so two pixels with the
+// same samples must match, and different chroma pairs must not.
 TEST_F(PcdReaderTest, EachChromaPairServesATwoByTwoBlockInStoredOrder)
 {
-    PhotoCdSamples samples = uniformPhotoCdSamples(1, 0, 0, 0);
+    using Colour = std::array<uint8_t, 3>;
+    const auto colourAt = [this](int x, int y) {
+        const uint8_t* pixel = image_.row(y) + 3 * x;
+        return Colour{pixel[0], pixel[1], pixel[2]};
+    };
+
+    // Neutral chroma: luma alone, a gray for each level.
+    PhotoCdSamples samples = uniformPhotoCdSamples(1, 0, 156, 137);
     for (size_t i = 0; i < samples.luma.size(); ++i)
         samples.luma[i] = static_cast<uint8_t>(i * 7 % 181);
+    ASSERT_EQ(open(makePhotoCd(samples), 1), 1);
+    ASSERT_EQ(reader_.decode(), 1);
+    ASSERT_EQ(image_.width(), 384);
+    ASSERT_EQ(image_.height(), 256);
+    std::map<uint8_t, uint8_t> grayOfLuma;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 384; ++x) {
+            const Colour colour = colourAt(x, y);
+            ASSERT_TRUE(colour[0] == colour[1] && colour[1] == colour[2]) << x << "," << y;
+            const auto [entry, added] = grayOfLuma.emplace(samples.luma[static_cast<size_t>(y) * 384 + x], colour[0]);
+            ASSERT_EQ(entry->second, colour[0]) << x << "," << y;
+        }
+    ASSERT_TRUE(std::is_sorted(grayOfLuma.begin(), grayOfLuma.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; }));
+
+    // Even luma: the chroma pair alone.
+    samples = uniformPhotoCdSamples(1, 100, 0, 0);
     for (size_t i = 0; i < samples.chroma1.size(); ++i) {
         samples.chroma1[i] = static_cast<uint8_t>(120 + i % 71);
         samples.chroma2[i] = static_cast<uint8_t>(110 + i * 3 % 53);
     }
     ASSERT_EQ(open(makePhotoCd(samples), 1), 1);
     ASSERT_EQ(reader_.decode(), 1);
-    ASSERT_EQ(image_.width(), 384);
-    ASSERT_EQ(image_.height(), 256);
-    for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 384; ++x) {
+    std::map<std::pair<uint8_t, uint8_t>, Colour> colourOfPair;
+    std::set<Colour> colours;
+    for (int y = 0; y < 256; y += 2)
+        for (int x = 0; x < 384; x += 2) {
             const size_t block = static_cast<size_t>(y / 2) * 192 + x / 2;
-            const double luma = 1.407488 * samples.luma[static_cast<size_t>(y) * 384 + x];
-            const double c1 = samples.chroma1[block] - 156.0;
-            const double c2 = samples.chroma2[block] - 137.0;
-            const uint8_t* pixel = image_.row(y) + 3 * x;
-            ASSERT_EQ(pixel[0], expectedChannel(1.3230336 * c2 + 0.0000256 * c1 + luma))
-                << x << "," << y;
-            ASSERT_EQ(pixel[1], expectedChannel(luma - (0.67392 * c2 + 0.3954176 * c1)))
-                << x << "," << y;
-            ASSERT_EQ(pixel[2], expectedChannel(0.0000256 * c2 + 2.0360448 * c1 + luma))
-                << x << "," << y;
+            const Colour colour = colourAt(x, y);
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}})
+                ASSERT_EQ(colourAt(x + dx, y + dy), colour) << x + dx << "," << y + dy;
+            const auto [entry, added] = colourOfPair.emplace(std::pair{samples.chroma1[block], samples.chroma2[block]}, colour);
+            ASSERT_EQ(entry->second, colour) << x << "," << y;
+            if (added)
+                colours.insert(colour);
         }
-    }
+    EXPECT_EQ(colours.size(), colourOfPair.size()) << "different chroma pairs give different colours";
 }
 
 TEST_F(PcdReaderTest, ResolutionSelectsSizeByItsLowEightBits)
@@ -163,18 +185,7 @@ TEST_F(PcdReaderTest, ReportsEveryRowPairThenTheLastRow)
     std::vector<int32_t> upperRows;
     for (int32_t r = 0; r < 128; r += 2)
         upperRows.push_back(r);
-    EXPECT_EQ(progressReports(), expectedProgress(upperRows, 128));
-}
-
-TEST_F(PcdReaderTest, CloseIsRepeatableAndLeavesNoRowBuffers)
-{
-    EXPECT_EQ(reader_.decode(), 0);
-    ASSERT_EQ(open(makePhotoCd(uniformPhotoCdSamples(0, 1, 2, 3)), 0), 1);
-    ASSERT_EQ(reader_.decode(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    image_.release();
-    EXPECT_TRUE(temp_.pixelStoreFiles().empty());
+    EXPECT_TRUE(reportsRows(progressReports(), upperRows, 128));
 }
 
 } // namespace

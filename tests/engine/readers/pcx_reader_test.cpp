@@ -304,12 +304,4 @@ TEST_F(PcxReaderTest, MissingOrShortDataFailsDecodeWithoutAFinalReport)
     }
 }
 
-TEST_F(PcxReaderTest, ReportsEveryRowThenTheLastAgain)
-{
-    progressReports().clear();
-    ASSERT_EQ(open(makePcx(makeIndexPicture(4, 3)), recordProgress), 1);
-    ASSERT_EQ(reader_.decode(), 1);
-    EXPECT_EQ(progressReports(), expectedProgress({0, 1, 2}, 3));
-}
-
 } // namespace

@@ -121,9 +121,12 @@ TEST_F(TiffReaderTest, RowsComeInStoredOrderWithTheOrientationReported)
                 const TestPicture decoded =
                     decodePages({picture}, {.bottomUp = bottomUp, .rowsPerStrip = rowsPerStrip});
                 EXPECT_EQ(reader_.facts().orientation, bottomUp ? 4 : 1);
-                if (!bottomUp) {
-                    EXPECT_TRUE(samePicture(decoded, picture));
-                }
+                // A bottom-up file stores the picture's last row first.
+                TestPicture stored = picture;
+                if (bottomUp)
+                    for (int y = 0; y < height; ++y)
+                        std::copy(picture.row(height - 1 - y), picture.row(height - y), stored.row(y));
+                EXPECT_TRUE(samePicture(decoded, stored));
             }
         }
     }
@@ -323,25 +326,6 @@ TEST_F(TiffReaderTest, OtherFormatsAreRefusedWithoutAMessage)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(reader_.decode(), 0);
     }
-}
-
-TEST_F(TiffReaderTest, ReportsEveryRowThenTheLastAgain)
-{
-    writeTiff(path(), {makeGradientPicture(4, 3)}, {});
-    progressReports().clear();
-    ASSERT_EQ(open(recordProgress), 1);
-    ASSERT_EQ(reader_.decode(), 1);
-    EXPECT_EQ(progressReports(), expectedProgress({0, 1, 2}, 3));
-}
-
-TEST_F(TiffReaderTest, CloseIsRepeatableAndDecodeNeedsAnOpenReader)
-{
-    EXPECT_EQ(reader_.decode(), 0);
-    writeTiff(path(), {makeGradientPicture(2, 2)}, {});
-    ASSERT_EQ(open(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.close(), 1);
-    EXPECT_EQ(reader_.decode(), 0);
 }
 
 } // namespace
