@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures velmora-convert against a floor program that does the same
 # conversion on the bare libraries, and against djpeg | cjpeg, vips and
-# ImageMagick where they are installed. Every program converts the same
+# ImageMagick where they are installed: with --fast (libjpeg's plain encoder,
+# the floor's bytes exactly) and, for single pictures, with its default
+# encoder (velmora-default), which spends more time for smaller files. Every program converts the same
 # made-up photographs (6000x4000 and 1600x1200, as JPEG q92, PNG, 24-bit BMP
 # and LZW TIFF) at quality 70, a 12 MP HEIC against heif-convert, and a batch
 # of twelve 12-megapixel JPEGs with as many jobs as there are cores; the
@@ -45,14 +47,15 @@ command_for() {
     local list=$batch/pairs-$1.txt
     case $1 in
       floor) command=(sh -c 'exec xargs -P "$1" -n 2 "$2" <"$3"' sh "$cores" "$build/bench/floor_convert" "$list") ;;
-      velmora-convert) command=("$build/cli/velmora-convert" -q 70 -s 10 -f -j "$cores" -o "$3" "${batch_pictures[@]}") ;;
+      velmora-convert) command=("$build/cli/velmora-convert" --fast -q 70 -s 10 -f -j "$cores" -o "$3" "${batch_pictures[@]}") ;;
       vips) command=(sh -c 'exec xargs -P "$1" -n 2 sh -c '\''exec vips copy "$0" "$1[Q=70,optimize_coding]"'\'' <"$2"' sh "$cores" "$list") ;;
     esac
     return
   fi
   case $1 in
     floor) command=("$build/bench/floor_convert" "$2" "$3") ;;
-    velmora-convert) command=("$build/cli/velmora-convert" -q 70 -s 10 -f -o "$3" "$2") ;;
+    velmora-convert) command=("$build/cli/velmora-convert" --fast -q 70 -s 10 -f -o "$3" "$2") ;;
+    velmora-default) command=("$build/cli/velmora-convert" -q 70 -s 10 -f -o "$3" "$2") ;;
     djpeg+cjpeg) command=(sh -c 'djpeg "$1" | cjpeg -quality 70 -optimize -smooth 10 >"$2"' sh "$2" "$3") ;;
     vips) command=(vips copy "$2" "$3[Q=70,optimize_coding]") ;;
     imagemagick) command=("$imagemagick" "$2" -quality 70 "$3") ;;
@@ -66,6 +69,7 @@ programs_for() { # picture file -> the programs that take it, the reference firs
   fi
   local list=(floor velmora-convert)
   [[ $1 == batch ]] && { command -v vips >/dev/null && list+=(vips); echo "${list[@]}"; return; }
+  list+=(velmora-default)
   [[ $1 == *.jpg ]] && command -v djpeg >/dev/null && command -v cjpeg >/dev/null && list+=(djpeg+cjpeg)
   command -v vips >/dev/null && list+=(vips)
   [[ -n $imagemagick ]] && list+=(imagemagick)
@@ -168,6 +172,7 @@ for size in 6000x4000 1600x1200; do
     measure_picture "$picture" "$label"
     if [[ $size == 6000x4000 ]]; then
       goals+=("$label|wall|0.70|floor" "$label|CPU|1.00|floor" "$label|peak|0.62|floor")
+      goals+=("$label|wall|0.90|floor|velmora-default" "$label|CPU|1.50|floor|velmora-default")
     elif [[ $format == jpg ]]; then
       goals+=("$label|wall|1.00|floor" "$label|CPU|1.00|floor")
     fi
@@ -278,11 +283,12 @@ printf '%-17s %12.3f %12.3f %12.2f %12.2f\n' "6000x4000 JPG" "${turn_of[upright 
 rm -f "$upright" "$turned" "$scratch"/out-*.jpg
 
 echo; echo "bench: load average $(load) at the end"
-echo; echo "goals (velmora-convert's median as a ratio to the yardstick's, whose own median is in brackets):"
+echo; echo "goals (velmora-convert's median, --fast or default, as a ratio to the yardstick's, whose own median is in brackets):"
 failed=0
 for goal in "${goals[@]}"; do
-  IFS='|' read -r label figure limit yardstick <<<"$goal"
-  ratio=${ratio_of["$label velmora-convert $figure"]-}
+  IFS='|' read -r label figure limit yardstick program <<<"$goal"
+  program=${program:-velmora-convert}
+  ratio=${ratio_of["$label $program $figure"]-}
   absolute=${floor_of["$label $figure"]-}
   if [[ $yardstick == vips && -n $ratio ]]; then
     # Both are ratios to the same floor figure.
@@ -293,8 +299,8 @@ for goal in "${goals[@]}"; do
   [[ -z $ratio ]] && { printf '  %-20s %-5s not measured  FAIL\n' "$label" "$figure"; failed=1; continue; }
   verdict=$(awk -v r="$ratio" -v l="$limit" 'BEGIN { print (r <= l ? "PASS" : "FAIL") }')
   [[ $verdict == FAIL ]] && failed=1
-  printf '  %-20s %-5s %5.2f x %-5s %-14s <= %4.2f  %s\n' "$label" "$figure" "$ratio" "$yardstick" \
-    "($(printf '%.3f' "$absolute") $unit)" "$limit" "$verdict"
+  printf '  %-20s %-15s %-5s %5.2f x %-5s %-14s <= %4.2f  %s\n' "$label" "$program" "$figure" "$ratio" \
+    "$yardstick" "($(printf '%.3f' "$absolute") $unit)" "$limit" "$verdict"
 done
 for label in "${different[@]}"; do
   printf '  %-20s bytes differ from the floor'\''s  FAIL\n' "$label"; failed=1

@@ -70,12 +70,18 @@ constexpr int kFilesFrom = 270;
 constexpr int kQuiet = 271;
 constexpr int kJson = 272;
 constexpr int kUpdate = 273;
+constexpr int kFast = 274;
+constexpr int kSubsampling = 275;
+constexpr int kProgressive = 276;
 
 const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
     {"smoothing", required_argument, nullptr, 's'},
     {"grayscale", no_argument, nullptr, 'g'},
     {"no-optimise", no_argument, nullptr, kNoOptimise},
+    {"fast", no_argument, nullptr, kFast},
+    {"subsampling", required_argument, nullptr, kSubsampling},
+    {"progressive", no_argument, nullptr, kProgressive},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"force", no_argument, nullptr, 'f'},
@@ -112,9 +118,27 @@ CommandLine usageError(std::string message)
     return line;
 }
 
+std::optional<ChromaSubsampling> readSubsampling(const std::string& text)
+{
+    if (text == "auto")
+        return ChromaSubsampling::automatic;
+    if (text == "444" || text == "4:4:4")
+        return ChromaSubsampling::none;
+    if (text == "422" || text == "4:2:2")
+        return ChromaSubsampling::across;
+    if (text == "420" || text == "4:2:0")
+        return ChromaSubsampling::both;
+    return std::nullopt;
+}
+
 // Options that ask for contradicting things, or need another that is missing.
 std::string conflictIn(const ConvertOptions& options)
 {
+    const ConversionRequest& settings = options.rules.settings;
+    if (settings.fast && settings.progressive)
+        return "--fast writes baseline only; it cannot be combined with --progressive";
+    if (settings.fast && settings.subsampling != ChromaSubsampling::automatic)
+        return "--fast always writes 4:2:0; it cannot be combined with --subsampling";
     const OutputNaming& naming = options.naming;
     if (naming.inPlace && naming.output)
         return "--in-place writes beside the inputs; it cannot be combined with -o";
@@ -179,6 +203,20 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case kNoOptimise:
             settings.optimise = false;
+            break;
+        case kFast:
+            settings.fast = true;
+            break;
+        case kSubsampling: {
+            const auto subsampling = readSubsampling(optarg);
+            if (!subsampling)
+                return usageError(std::string("subsampling must be auto, 444, 422 or 420, not '") +
+                                  optarg + "'");
+            settings.subsampling = *subsampling;
+            break;
+        }
+        case kProgressive:
+            settings.progressive = true;
             break;
         case 'o':
             if (*optarg == '\0')
@@ -306,14 +344,25 @@ Options:
   -q, --quality N    JPEG quality, 1 (smallest) to 100 (best); default 70
   -s, --smoothing N  smoothing before compression, 0 (none) to 100; default 10
   -g, --grayscale    write one gray component instead of colour
-      --no-optimise  use the standard Huffman tables instead of tables fitted
-                     to the picture (faster, slightly larger files)
+      --subsampling auto|444|422|420
+                     how much colour detail is kept: 444 all of it, 422 half
+                     across, 420 half across and down; auto (the default)
+                     keeps all of it for graphics, palette pictures and
+                     screenshots and at quality 98 or more, else 420
+      --progressive  write a progressive JPEG (a few per cent smaller);
+                     baseline otherwise
+      --fast         the plain libjpeg encoder: several times quicker but
+                     larger files at the same look, always 4:2:0 baseline,
+                     byte for byte what earlier versions wrote
+      --no-optimise  with --fast, use the standard Huffman tables instead of
+                     tables fitted to the picture (faster, slightly larger
+                     files)
   -j, --jobs N       convert up to N files at the same time (at most twice
                      the number of processor cores); default: the number of
                      cores. A file starts only while the estimated memory of
-                     those in progress (3 bytes a pixel and 64 MiB each)
-                     fits in half of the available memory, so a large N
-                     waits instead of swapping
+                     those in progress (12 bytes a pixel, 3 with --fast,
+                     and 64 MiB each) fits in half of the available memory,
+                     so a large N waits instead of swapping
       --background COLOUR
                      the colour transparent pixels are shown over: #rrggbb,
                      rrggbb, white or black; default white

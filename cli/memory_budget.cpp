@@ -10,7 +10,11 @@ namespace {
 // The encoder, the library state of the readers and the output JPEG of an
 // ordinary photograph.
 constexpr uint64_t kWorkingSet = uint64_t{64} << 20;
+// The decoded picture; the default encoder also holds the picture's YCbCr
+// planes (3 bytes a pixel) and its quantised blocks (2 bytes a sample: up
+// to 6 a pixel with every colour sample kept).
 constexpr uint64_t kBytesPerPixel = 3;
+constexpr uint64_t kEncoderBytesPerPixel = 9;
 
 } // namespace
 
@@ -54,5 +58,6 @@ uint64_t conversionMemory(const std::string& input, const ConversionRequest& set
         return kWorkingSet;
     // Far beyond any machine's memory; kept from overflowing a sum.
     constexpr uint64_t kHugePicture = uint64_t{1} << 50;
-    return std::min(pixels, kHugePicture) * kBytesPerPixel + kWorkingSet;
+    const uint64_t perPixel = kBytesPerPixel + (settings.fast ? 0 : kEncoderBytesPerPixel);
+    return std::min(pixels, kHugePicture) * perPixel + kWorkingSet;
 }

@@ -7,6 +7,8 @@
 #include "output/decoded_rows.h"
 #include "output/output_rows.h"
 #include "output/quality_search.h"
+#include "output/rd_encoder.h"
+#include "output/rd_trials.h"
 #include "output/resized_rows.h"
 #include "pixel_image.h"
 #include "readers/reader_chain.h"
@@ -234,8 +236,69 @@ bool writeDestination(const ConversionRequest& request, std::span<const uint8_t>
 
 bool jpegSettingsValid(const ConversionRequest& request)
 {
+    const bool plainAsksNoMore =
+        !request.fast || (request.subsampling == ChromaSubsampling::automatic && !request.progressive);
     return request.quality >= 1 && request.quality <= 100 && request.smoothing >= 0 &&
-           request.smoothing <= 100;
+           request.smoothing <= 100 && plainAsksNoMore;
+}
+
+struct EncodedPicture {
+    bool encoded = false;
+    QualityChoice choice; // the quality and the bytes
+    std::string subsampling;
+};
+
+// libjpeg's plain encoder, as ConvertToJpeg always wrote: 4:2:0 or gray.
+EncodedPicture encodePlain(RowSource& rows, const ConversionRequest& request,
+                           const std::vector<uint8_t>* profile)
+{
+    EncodedPicture encoded;
+    encoded.subsampling = rows.components() == 3 ? "4:2:0" : "gray";
+    const JpegSettings settings{request.quality, request.smoothing, request.optimise, profile};
+    if (request.targetBytes != 0) {
+        encoded.choice = highestQualityWithin(rows, settings, request.targetBytes);
+    } else {
+        JpegCodec codec;
+        if (!codec.encode(rows, settings, nullptr))
+            return encoded;
+        encoded.choice.outcome = QualityChoice::Outcome::chosen;
+        encoded.choice.quality = request.quality;
+        encoded.choice.jpeg.assign(codec.encoded().begin(), codec.encoded().end());
+    }
+    encoded.encoded = encoded.choice.outcome != QualityChoice::Outcome::unencodable &&
+                      encoded.choice.outcome != QualityChoice::Outcome::unreadable;
+    return encoded;
+}
+
+// The default encoder, from the picture's YCbCr planes.
+EncodedPicture encodeByRate(RowSource& rows, const ConversionRequest& request,
+                            const std::vector<uint8_t>* profile)
+{
+    EncodedPicture encoded;
+    YccPlanes planes;
+    if (!readYccPlanes(rows, request.smoothing, planes))
+        return encoded;
+    const RdSettings settings{request.quality, request.subsampling, request.progressive, profile};
+    if (request.targetBytes != 0) {
+        encoded.choice = highestQualityWithin(RdTrials(planes, settings), request.targetBytes);
+    } else if (auto output = encodeRd(planes, settings)) {
+        encoded.choice.outcome = QualityChoice::Outcome::chosen;
+        encoded.choice.quality = request.quality;
+        encoded.choice.jpeg = std::move(output->bytes);
+    }
+    encoded.encoded = encoded.choice.outcome != QualityChoice::Outcome::unencodable &&
+                      encoded.choice.outcome != QualityChoice::Outcome::unreadable;
+    encoded.subsampling =
+        planes.components() == 3
+            ? subsamplingName(resolveSubsampling(planes, encoded.choice.quality, request.subsampling))
+            : "gray";
+    return encoded;
+}
+
+EncodedPicture encodePicture(RowSource& rows, const ConversionRequest& request,
+                             const std::vector<uint8_t>* profile)
+{
+    return request.fast ? encodePlain(rows, request, profile) : encodeByRate(rows, request, profile);
 }
 
 ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
@@ -254,19 +317,9 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     const bool profileMatches = profileFits(facts.iccProfile, output.components());
     const bool profileTooLarge = profileMatches && facts.iccProfile.size() > kLargestJpegProfile;
     const bool keepProfile = profileMatches && !profileTooLarge;
-    const JpegSettings settings{request.quality, request.smoothing, request.optimise,
-                                keepProfile ? &facts.iccProfile : nullptr};
-    JpegCodec codec;
-    QualityChoice choice;
-    bool encoded = false;
-    if (fitsJpeg && request.targetBytes == 0) {
-        encoded = codec.encode(output, settings, nullptr);
-        choice.quality = request.quality;
-    } else if (fitsJpeg) {
-        choice = highestQualityWithin(output, settings, request.targetBytes);
-        encoded = choice.outcome != QualityChoice::Outcome::unencodable &&
-                  choice.outcome != QualityChoice::Outcome::unreadable;
-    }
+    const std::vector<uint8_t>* profile = keepProfile ? &facts.iccProfile : nullptr;
+    const EncodedPicture encoded = fitsJpeg ? encodePicture(output, request, profile) : EncodedPicture{};
+    const QualityChoice& choice = encoded.choice;
     if (!source.finish(report))
         return report;
     if (profileTooLarge)
@@ -278,7 +331,7 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
         return failReport(report, kWriteFailed, FailureCause::tooLargeForJpeg,
                           std::to_string(output.width()) + " × " +
                               std::to_string(output.height()) + " pixels");
-    if (!encoded)
+    if (!encoded.encoded)
         return failReport(report, kWriteFailed, FailureCause::destinationUnwritable,
                           "the JPEG could not be encoded");
     // The picture was read; no JPEG small enough can be written of it.
@@ -286,8 +339,7 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
         return failReport(report, kWriteFailed, FailureCause::targetUnreachable,
                           "even quality 1 gives " + kibibytes(choice.smallestBytes) +
                               "; try a smaller width");
-    const std::span<const uint8_t> jpeg =
-        request.targetBytes == 0 ? codec.encoded() : std::span<const uint8_t>(choice.jpeg);
+    const std::span<const uint8_t> jpeg = choice.jpeg;
     if (!writeDestination(request, jpeg))
         return failReport(report, kWriteFailed, FailureCause::destinationUnwritable,
                           std::strerror(errno));
@@ -304,6 +356,7 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     report.profileKept = keepProfile;
     report.qualityUsed = choice.quality;
     report.bytesWritten = jpeg.size();
+    report.subsampling = encoded.subsampling;
     return report;
 }
 
@@ -385,5 +438,6 @@ int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grays
     request.quality = quality;
     request.optimise = optimise != 0;
     request.smoothing = smoothing;
+    request.fast = true;
     return convert(request, DamagePolicy::asDesigned).result;
 }

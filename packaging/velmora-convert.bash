@@ -14,6 +14,10 @@ _velmora_convert()
             COMPREPLY=($(compgen -W 'white black' -- "$cur"))
             return
             ;;
+        --subsampling)
+            COMPREPLY=($(compgen -W 'auto 444 422 420' -- "$cur"))
+            return
+            ;;
         -q | --quality | -s | --smoothing | -j | --jobs | --max-pixels | --width | \
             --height | --target-size | --suffix)
             # A number of the user's choosing: nothing sensible to offer.
@@ -27,6 +31,7 @@ _velmora_convert()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-q --quality -s --smoothing -g --grayscale
+            --subsampling --progressive --fast
             --no-optimise -o --output -j --jobs -f --force --background --salvage
             --max-pixels --width --height --target-size --allow-larger --in-place
             --suffix -r --recursive --files-from -0 --null --update --no-keep-date

@@ -1,63 +1,18 @@
 #include "output/jpeg_planes.h"
 
+#include "output/sample_kernels.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
+using sample_kernels::rgbToYcc;
+using sample_kernels::smoothFull;
+
 // Rows kept converted: a pair of rows is made from four, the pair and one
 // either side.
 constexpr int32_t kRingRows = 8;
-
-// libjpeg's fixed-point colour conversion (jccolor.c): FIX(x) with 16
-// fraction bits, Y rounded to nearest, Cb and Cr rounded with half less one
-// so that 255.5 cannot happen.
-constexpr int32_t fix(double x)
-{
-    return static_cast<int32_t>(x * 65536 + 0.5);
-}
-constexpr int32_t kHalf = 1 << 15;
-constexpr int32_t kChromaOffset = (128 << 16) + kHalf - 1;
-
-// Everything a band is made with is inlined into two copies of the band
-// maker, one for the baseline processor and one for AVX2 (see nextBand),
-// and vectorised by the compiler in each.
-#define VELMORA_KERNEL inline __attribute__((always_inline))
-
-VELMORA_KERNEL
-void rgbToYcc(const uint8_t* __restrict rgb, int32_t width, uint8_t* __restrict luma,
-              uint8_t* __restrict blue, uint8_t* __restrict red)
-{
-    for (int32_t x = 0; x < width; ++x) {
-        const int32_t r = rgb[3 * x];
-        const int32_t g = rgb[3 * x + 1];
-        const int32_t b = rgb[3 * x + 2];
-        luma[x] = static_cast<uint8_t>(
-            (fix(0.29900) * r + fix(0.58700) * g + fix(0.11400) * b + kHalf) >> 16);
-        blue[x] = static_cast<uint8_t>(
-            (-fix(0.16874) * r - fix(0.33126) * g + fix(0.5) * b + kChromaOffset) >> 16);
-        red[x] = static_cast<uint8_t>(
-            (fix(0.5) * r - fix(0.41869) * g - fix(0.08131) * b + kChromaOffset) >> 16);
-    }
-}
-
-// libjpeg's fullsize_smooth_downsample: each sample becomes (1 - 8 SF) of
-// itself plus SF of each of its eight neighbours, SF = smoothing / 1024,
-// in 16 fraction bits. Reads one sample either side of [0, width).
-VELMORA_KERNEL
-void smoothFull(const uint8_t* __restrict above, const uint8_t* __restrict row,
-                const uint8_t* __restrict below, int32_t width, int smoothing,
-                uint8_t* __restrict out)
-{
-    const int32_t memberScale = 65536 - smoothing * 512;
-    const int32_t neighbourScale = smoothing * 64;
-    for (int32_t x = 0; x < width; ++x) {
-        const int32_t neighbours = above[x - 1] + above[x] + above[x + 1] + row[x - 1] +
-                                   row[x + 1] + below[x - 1] + below[x] + below[x + 1];
-        out[x] = static_cast<uint8_t>(
-            (row[x] * memberScale + neighbours * neighbourScale + 32768) >> 16);
-    }
-}
 
 // libjpeg's h2v2_smooth_downsample: the mean of four smoothed samples,
 // formed at once from the four, their eight edge neighbours (counting

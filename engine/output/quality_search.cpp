@@ -1,6 +1,7 @@
 #include "output/quality_search.h"
 
 #include "output/jpeg_planes.h"
+#include "output/size_sample.h"
 
 #include <algorithm>
 #include <array>
@@ -11,30 +12,17 @@
 #include <thread>
 
 // Encoding is the whole cost of the search: at 24 MP one encode takes about
-// as long as a plain conversion. So the picture is held as libjpeg's DCT
-// takes it (colour converted, smoothed, downsampled: that work is done
-// once), the search measures the size curve on a sample of it (an eighth of
-// its width, costing as much less), and encodes the whole picture only at
-// the two qualities the sample puts on either side of the target, both at
-// once on two threads. Their true sizes correct the sample's scale, and in
-// the rare case that the answer lies outside them the next pair comes from
-// the corrected sample.
-//
-// The sample takes every band (a row of blocks), each at another eighth of
-// the width, in a stride that visits all eight in every eight bands: what
-// the picture holds from top to bottom and from side to side is in it.
-// Whole bands one in eight, taken before, missed what lay between them and
-// came out one quality step off for most pictures.
+// as long as a plain conversion. So the picture is held as the encoder
+// takes it (that work is done once), the search measures the size curve on
+// a sample of it (an eighth of its width, see size_sample.h, costing as
+// much less), and encodes the whole picture only at the two qualities the
+// sample puts on either side of the target, both at once on two threads.
+// Their true sizes correct the sample's scale, and in the rare case that
+// the answer lies outside them the next pair comes from the corrected
+// sample.
 
 namespace {
 
-// The sample: an eighth of the width of every band, in whole MCUs.
-constexpr int32_t kSampleShare = 8;
-constexpr int32_t kSampleColumnStep = 16;
-// The eighths a band takes, band after band: a stride prime to 8.
-constexpr int32_t kSampleStride = 3;
-// Narrower pictures are searched on themselves.
-constexpr int32_t kSampledFromColumns = 1024;
 // Bytes of an output that do not grow with the picture: markers and
 // tables, besides the colour profile.
 constexpr double kHeaderBytes = 600;
@@ -181,11 +169,11 @@ public:
     {
         if (next_ >= layout().bands())
             return false;
-        const int32_t share = sampled_ ? next_ * kSampleStride % kSampleShare : 0;
+        const int32_t eighth = sampled_ ? sampleEighthOf(next_) : 0;
         for (int c = 0; c < layout().components; ++c) {
             // Chroma rows are half as wide as luma rows.
             const int32_t columns = c == 0 ? layout().width : layout().width / 2;
-            const size_t offset = static_cast<size_t>(share) * static_cast<size_t>(columns);
+            const size_t offset = static_cast<size_t>(eighth) * static_cast<size_t>(columns);
             for (int32_t r = 0; r < layout().componentRows(c); ++r)
                 pointers_[static_cast<size_t>(c)][static_cast<size_t>(r)] = held_.row(c, next_, r) + offset;
         }
@@ -198,7 +186,7 @@ private:
     static JpegLayout sampleLayout(JpegLayout whole, bool sampled)
     {
         if (sampled)
-            whole.width = whole.width / kSampleShare / kSampleColumnStep * kSampleColumnStep;
+            whole.width = sampleWidthOf(whole.width);
         return whole;
     }
 
@@ -222,14 +210,32 @@ std::optional<std::vector<uint8_t>> encodeAt(HeldPlanes& held, bool sampled,
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// libjpeg's plain encoder on the held picture.
+class PlainTrials final : public QualityTrials {
+public:
+    PlainTrials(HeldPlanes& held, const JpegSettings& settings) : held_(held), settings_(settings) {}
+
+    int32_t width() const override { return held_.layout().width; }
+    double fixedBytes() const override
+    {
+        return kHeaderBytes +
+               static_cast<double>(settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
+    }
+    std::optional<std::vector<uint8_t>> encode(int quality, bool sampled) const override
+    {
+        return encodeAt(held_, sampled, settings_, quality);
+    }
+
+private:
+    HeldPlanes& held_;
+    const JpegSettings& settings_;
+};
+
 // The search over whole-picture encodes, keeping the output of the best
 // quality that fitted.
 class Search {
 public:
-    Search(HeldPlanes& held, const JpegSettings& settings, uint64_t target)
-        : held_(held), settings_(settings), target_(target)
-    {
-    }
+    Search(const QualityTrials& trials, uint64_t target) : trials_(trials), target_(target) {}
 
     bool encodeWhole(std::span<const int> qualities)
     {
@@ -237,8 +243,8 @@ public:
         {
             std::vector<std::jthread> others;
             for (size_t i = 1; i < qualities.size(); ++i)
-                others.emplace_back([&, i] { outputs[i] = encodeAt(held_, false, settings_, qualities[i]); });
-            outputs[0] = encodeAt(held_, false, settings_, qualities[0]);
+                others.emplace_back([&, i] { outputs[i] = trials_.encode(qualities[i], false); });
+            outputs[0] = trials_.encode(qualities[0], false);
         }
         for (size_t i = 0; i < qualities.size(); ++i) {
             if (!outputs[i])
@@ -255,22 +261,20 @@ public:
     QualityChoice run()
     {
         const double target = static_cast<double>(target_);
-        if (held_.layout().width < kSampledFromColumns) {
+        if (trials_.width() < kSampledFromColumns) {
             const auto measure = [this](int quality) -> uint64_t {
                 return encodeWhole(std::span(&quality, 1)) ? whole_.at(quality) : 0;
             };
             return finish(whole_.highestWithin(target, measure) >= 0);
         }
-        const HeldBands sampleBands(held_, true);
         SizeCurve sample;
         const auto measureSample = [this](int quality) -> uint64_t {
-            const auto output = encodeAt(held_, true, settings_, quality);
+            const auto output = trials_.encode(quality, true);
             return output ? output->size() : 0;
         };
         // Whole size ~ fixed + scale * (sample size - fixed).
-        const double fixed = kHeaderBytes + static_cast<double>(
-            settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
-        double scale = static_cast<double>(held_.layout().width) / sampleBands.layout().width;
+        const double fixed = trials_.fixedBytes();
+        double scale = static_cast<double>(trials_.width()) / sampleWidthOf(trials_.width());
         for (;;) {
             const SizeCurve::Bracket bracket = whole_.bracket(target);
             if (bracket.settled())
@@ -311,8 +315,7 @@ private:
         return std::move(choice_);
     }
 
-    HeldPlanes& held_;
-    const JpegSettings& settings_;
+    const QualityTrials& trials_;
     uint64_t target_;
     SizeCurve whole_;
     QualityChoice choice_;
@@ -329,5 +332,10 @@ QualityChoice highestQualityWithin(RowSource& rows, const JpegSettings& settings
         unread.outcome = QualityChoice::Outcome::unreadable;
         return unread;
     }
-    return Search(held, settings, targetBytes).run();
+    return highestQualityWithin(PlainTrials(held, settings), targetBytes);
+}
+
+QualityChoice highestQualityWithin(const QualityTrials& trials, uint64_t targetBytes)
+{
+    return Search(trials, targetBytes).run();
 }

@@ -5,6 +5,7 @@
 #include "output/row_source.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct QualityChoice {
@@ -20,9 +21,28 @@ struct QualityChoice {
     uint64_t smallestBytes = 0;
 };
 
-// Reads `rows` once and keeps them, then encodes them in memory at as few
-// qualities as it can to find the highest of 1 to 100 whose output, with
-// the rest of `settings`, is at most `targetBytes`. The output at a quality
-// is byte for byte what one encode at that quality gives.
+// What the search needs of an encoder: one picture, held, encoded at any
+// quality, whole or a sample of it.
+class QualityTrials {
+public:
+    virtual ~QualityTrials() = default;
+    // Columns of the whole picture.
+    virtual int32_t width() const = 0;
+    // Output bytes that do not grow with the picture (headers, tables, the
+    // colour profile).
+    virtual double fixedBytes() const = 0;
+    // The output at `quality` of the whole picture or of its sample (see
+    // size_sample.h); none when the encode failed. Called from two threads
+    // at once.
+    virtual std::optional<std::vector<uint8_t>> encode(int quality, bool sampled) const = 0;
+};
+
+// Encodes in memory at as few qualities as it can to find the highest of 1
+// to 100 whose output is at most `targetBytes`. The output at a quality is
+// byte for byte what one encode at that quality gives.
+QualityChoice highestQualityWithin(const QualityTrials& trials, uint64_t targetBytes);
+
+// The same with libjpeg's plain encoder: reads `rows` once and keeps them,
+// then encodes them with the rest of `settings`.
 QualityChoice highestQualityWithin(RowSource& rows, const JpegSettings& settings,
                                    uint64_t targetBytes);

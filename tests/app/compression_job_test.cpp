@@ -43,7 +43,9 @@ private:
     void compress(const QString& source);
     // The caption for a result of these bytes from the fixture.
     QString captionFor(const QByteArray& result) const;
-    // The engine's own output for `source` with these settings, for comparison.
+    // What the engine's default encoder writes of `source` with these
+    // settings, asked for directly, for comparison. The optimise switch
+    // makes no difference to that encoder.
     QByteArray referenceJpeg(const QString& source, int grayscale, int quality, int optimise,
                              int smoothing);
 
@@ -94,9 +96,14 @@ QByteArray CompressionJobTest::referenceJpeg(const QString& source, int grayscal
 {
     const QString path = files_->filePath(QStringLiteral("reference.jpg"));
     QFile::remove(path);
-    if (ConvertToJpeg(QFile::encodeName(source).constData(), QFile::encodeName(path).constData(),
-                      grayscale, quality, optimise, smoothing)
-        != kConverted)
+    ConversionRequest request;
+    request.sourcePath = QFile::encodeName(source).toStdString();
+    request.destinationPath = QFile::encodeName(path).toStdString();
+    request.grayscale = grayscale == 1;
+    request.quality = quality;
+    request.optimise = optimise != 0;
+    request.smoothing = smoothing;
+    if (convertImage(request).result != kConverted)
         return {};
     return readFileBytes(path);
 }
@@ -117,6 +124,12 @@ void CompressionJobTest::conversionShowsTheResult()
     QCOMPARE(shown, readFileBytes(output));
     // The window's opening settings: quality 70, smoothing 10, colour, optimised.
     QCOMPARE(shown, referenceJpeg(fixture_, 0, 70, 1, 10));
+    // That is the default encoder's, not the plain one ConvertToJpeg keeps.
+    const QString plain = files_->filePath(QStringLiteral("plain.jpg"));
+    QCOMPARE(ConvertToJpeg(QFile::encodeName(fixture_).constData(), QFile::encodeName(plain).constData(),
+                           0, 70, 1, 10),
+             int(kConverted));
+    QVERIFY(shown != readFileBytes(plain));
     QCOMPARE(window_->图片框1->shownImage().size(), QSize(64, 48));
     QVERIFY(!window_->图片框1->shownImage().isGrayscale());
     QCOMPARE(window_->windowTitle(), captionFor(shown));

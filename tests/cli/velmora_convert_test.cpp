@@ -346,7 +346,10 @@ TEST_F(ConvertToolTest, SettingsReachTheEncoder)
     const Case cases[] = {
         {{"-o", "default.jpg"}, "default.jpg"},
         {{"-q", "20", "-o", "q20.jpg"}, "q20.jpg"},
-        {{"--no-optimise", "-o", "standard.jpg"}, "standard.jpg"},
+        {{"--fast", "-o", "fast.jpg"}, "fast.jpg"},
+        {{"--fast", "--no-optimise", "-o", "standard.jpg"}, "standard.jpg"},
+        {{"--progressive", "-o", "progressive.jpg"}, "progressive.jpg"},
+        {{"--subsampling", "444", "-o", "444.jpg"}, "444.jpg"},
         {{"-g", "-o", "gray.jpg"}, "gray.jpg"},
         {{"--grayscale", "-s", "0", "-o", "gray-sharp.jpg"}, "gray-sharp.jpg"},
         {{"-s", "100", "-o", "smooth.jpg"}, "smooth.jpg"},
@@ -361,11 +364,21 @@ TEST_F(ConvertToolTest, SettingsReachTheEncoder)
     EXPECT_EQ(jpegComponentCount(at("gray.jpg")), 1);
     EXPECT_EQ(jpegComponentCount(at("gray-sharp.jpg")), 1);
     EXPECT_LT(size("q20.jpg"), size("default.jpg"));
-    // Optimised Huffman tables change the coding, never the pixels.
-    EXPECT_LT(size("default.jpg"), size("standard.jpg"));
-    EXPECT_EQ(meanAbsoluteDifference(decodeJpegFixture(at("default.jpg")),
+    EXPECT_LT(size("default.jpg"), size("fast.jpg"));
+    // Optimised Huffman tables and progressive scans change the coding,
+    // never the pixels.
+    EXPECT_LT(size("fast.jpg"), size("standard.jpg"));
+    EXPECT_EQ(meanAbsoluteDifference(decodeJpegFixture(at("fast.jpg")),
                                      decodeJpegFixture(at("standard.jpg"))),
               0.0);
+    EXPECT_EQ(meanAbsoluteDifference(decodeJpegFixture(at("default.jpg")),
+                                     decodeJpegFixture(at("progressive.jpg"))),
+              0.0);
+    EXPECT_GT(size("444.jpg"), size("default.jpg"));
+    // The plain encoder writes 4:2:0 baseline only.
+    EXPECT_NE(run({"--fast", "--progressive", "-o", "no.jpg", "photo.jpeg"}).exitStatus, 0);
+    EXPECT_NE(run({"--fast", "--subsampling", "444", "-o", "no.jpg", "photo.jpeg"}).exitStatus, 0);
+    EXPECT_NE(run({"--subsampling", "411", "-o", "no.jpg", "photo.jpeg"}).exitStatus, 0);
     EXPECT_GT(meanAbsoluteDifference(decodeJpegFixture(at("default.jpg")),
                                      decodeJpegFixture(at("smooth.jpg"))),
               0.0);

@@ -82,6 +82,18 @@ TestPicture makeGradientPicture(int width, int height, int channels)
     return picture;
 }
 
+TestPicture makeGrainyPicture(int width, int height, int grain)
+{
+    TestPicture picture = makeGradientPicture(width, height);
+    uint32_t state = 12345;
+    for (uint8_t& sample : picture.pixels) {
+        state = state * 1103515245 + 12345;
+        const int noise = static_cast<int>(state >> 27) * grain / 32 - grain / 2;
+        sample = static_cast<uint8_t>(std::clamp(int(sample) + noise, 0, 255));
+    }
+    return picture;
+}
+
 std::vector<uint8_t> readFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

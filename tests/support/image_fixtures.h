@@ -24,6 +24,10 @@ struct TestPicture {
 // A smooth, deterministic picture: diagonal gradients with a darker disc, so
 // that row order, mirroring and channel swaps all show.
 TestPicture makeGradientPicture(int width, int height, int channels = 3);
+// The gradient picture with deterministic grain of `grain` levels (up to
+// 32) added to every sample: like a photograph, every step of quality
+// changes the size.
+TestPicture makeGrainyPicture(int width, int height, int grain = 32);
 
 std::vector<uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -30,6 +30,8 @@ enum ConversionResult : int {
 // picture. A damaged file gives what its reader decodes anyway (a JPEG cut
 // short does, a PNG cut short answers -3). A null path is absent (-7); an
 // empty one is a path that names nothing. Safe to call from several threads.
+// ConvertToJpeg always writes with the plain libjpeg encoder (fast
+// above), since callers rely on its bytes.
 int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,
                   int optimise, int smoothing);
 
@@ -37,6 +39,14 @@ struct RgbColour {
     uint8_t red = 255;
     uint8_t green = 255;
     uint8_t blue = 255;
+};
+
+// How many chroma samples the default encoder keeps.
+enum class ChromaSubsampling {
+    automatic, // 4:2:0 for photographs, 4:4:4 for sharp colour edges and from quality 98
+    none,      // 4:4:4
+    across,    // 4:2:2
+    both,      // 4:2:0
 };
 
 struct ConversionRequest {
@@ -51,6 +61,8 @@ struct ConversionRequest {
     int quality = kDefaultQuality;     // 1 to 100
     int smoothing = kDefaultSmoothing; // 0 to 100
     bool grayscale = false;
+    // Huffman tables fitted to the picture; the default encoder always fits
+    // them, so this matters with `fast` only.
     bool optimise = true;
     // Transparent pixels are composited over this colour.
     RgbColour background{};
@@ -65,6 +77,15 @@ struct ConversionRequest {
     // When not 0, the highest quality whose output fits in this many bytes
     // is used instead of `quality`.
     uint64_t targetBytes = 0;
+    // The default encoder chooses every quantised value by the bits it
+    // costs and the error it leaves: smaller files at the same look. `fast`
+    // asks for ConvertToJpeg's plain libjpeg encoder instead, byte for byte
+    // (quicker, larger, always 4:2:0 and baseline); it takes neither of the
+    // two settings below.
+    bool fast = false;
+    ChromaSubsampling subsampling = ChromaSubsampling::automatic;
+    // Progressive scans: a few per cent smaller; baseline otherwise.
+    bool progressive = false;
     // When set, told how far the conversion is (0 to 100, rising, each
     // value once at most) with `progressContext`, on the thread that called.
     void (*progress)(void* context, int percent) = nullptr;
@@ -113,6 +134,8 @@ struct ConversionReport {
     int32_t pages = 1;        // in the source file; the first is converted
     int qualityUsed = 0;
     uint64_t bytesWritten = 0;
+    // "4:2:0", "4:2:2", "4:4:4", or "gray" for one component.
+    std::string subsampling;
 };
 
 // The conversion of `request`, and what happened on the way.

@@ -9,21 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
-
-// Gradients with grain, so that every step of quality changes the size.
-TestPicture makeGrainyPicture(int width, int height)
-{
-    TestPicture picture = makeGradientPicture(width, height);
-    uint32_t state = 12345;
-    for (uint8_t& sample : picture.pixels) {
-        state = state * 1103515245 + 12345;
-        sample = static_cast<uint8_t>(std::clamp(int(sample) + int(state >> 27) - 16, 0, 255));
-    }
-    return picture;
-}
 
 class TargetSizeTest : public TempFolderTest {
 protected:
@@ -35,8 +24,12 @@ protected:
         std::filesystem::remove(request.destinationPath);
         request.quality = quality;
         request.targetBytes = targetBytes;
+        request.fast = fast_;
         return request;
     }
+
+    // The plain encoder instead of the default one.
+    bool fast_ = false;
 
     // Every quality's plain output.
     std::map<int, std::vector<uint8_t>> plainOutputs(const std::string& source)
@@ -54,9 +47,11 @@ protected:
 TEST_F(TargetSizeTest, ChoosesTheHighestQualityThatFits)
 {
     // The wide picture is searched through a sample of its columns, the
-    // small one through whole encodes.
-    for (const auto& [width, height] : {std::pair{320, 240}, {1100, 200}}) {
-        SCOPED_TRACE(testing::Message() << width << "x" << height);
+    // small one through whole encodes; with each encoder.
+    for (const auto& [width, height, fast] : {std::tuple{320, 240, false}, {1100, 200, false},
+                                              {320, 240, true}, {1100, 200, true}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height << (fast ? " fast" : ""));
+        fast_ = fast;
         const std::string source = temp_.file("source.jpg");
         writeJpegFixture(source, makeGrainyPicture(width, height));
         const auto plain = plainOutputs(source);

@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""Bytes at equal look, from bench/rd.sh's scores: geometric means of the
+ratios at equal butteraugli distance and at equal luma SSIM, the speed
+table, and the plot.
+
+    rd_report.py RESULTS.tsv SPEED.tsv PLOT.png DATE MACHINE
+"""
+import csv
+import math
+import sys
+from collections import defaultdict
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+from PIL import Image  # noqa: E402
+from skimage.metrics import structural_similarity  # noqa: E402
+
+DISTANCES = (1.5, 2.0, 3.0)
+SSIM_QUALITIES = (50, 70, 85)  # of plain libjpeg (cjpeg), per photograph
+YARDSTICKS = ("mozjpeg", "mozjpeg-baseline", "cjpeg")
+ORDER = ("velmora", "velmora-fast", "mozjpeg", "mozjpeg-baseline", "cjpeg", "guetzli")
+
+
+def luma(path):
+    rgb = np.asarray(Image.open(path).convert("RGB"), dtype=np.float64)
+    return rgb @ np.array([0.299, 0.587, 0.114])
+
+
+def read_scores(path):
+    rows = list(csv.DictReader(open(path), delimiter="\t"))
+    references = {}
+    for row in rows:
+        photo = row["photo"]
+        if photo not in references:
+            references[photo] = luma(row["reference"])
+        width, height = map(int, row["pixels"].split("x"))
+        row["bpp"] = 8 * int(row["bytes"]) / (width * height)
+        row["butteraugli"] = float(row["butteraugli"])
+        row["ssim"] = structural_similarity(references[photo], luma(row["file"]), data_range=255)
+        row["quality"] = int(row["quality"])
+    return rows
+
+
+def curves(rows):
+    """(photo, encoder) -> points (quality, bpp, butteraugli, ssim) by quality."""
+    found = defaultdict(list)
+    for row in rows:
+        found[row["photo"], row["encoder"]].append(
+            (row["quality"], row["bpp"], row["butteraugli"], row["ssim"]))
+    return {key: sorted(points) for key, points in found.items()}
+
+
+def bpp_at(points, metric, target):
+    """Bits per pixel where the curve reaches `target` of metric 2
+    (butteraugli) or 3 (SSIM), log-linear between the two qualities that
+    bracket it; None when no pair does."""
+    for low, high in zip(points, points[1:]):
+        a, b = low[metric], high[metric]
+        if a != b and min(a, b) <= target <= max(a, b):
+            share = (target - a) / (b - a)
+            return math.exp(math.log(low[1]) + share * (math.log(high[1]) - math.log(low[1])))
+    return None
+
+
+def geometric_mean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values)) if values else float("nan")
+
+
+def main():
+    results, speed, plot, date, machine = sys.argv[1:6]
+    rows = read_scores(results)
+    if len(sys.argv) > 6:
+        # Kept for a later look: every score with its SSIM.
+        with open(sys.argv[6], "w") as out:
+            for row in rows:
+                print(row["photo"], row["encoder"], row["quality"], f"{row['bpp']:.4f}",
+                      row["butteraugli"], f"{row['ssim']:.5f}", sep="\t", file=out)
+    by_curve = curves(rows)
+    photos = sorted({row["photo"] for row in rows})
+    encoders = [e for e in ORDER if any(key[1] == e for key in by_curve)]
+
+    targets = []  # (label, metric, photo -> target)
+    for distance in DISTANCES:
+        targets.append((f"butteraugli {distance}", 2, {p: distance for p in photos}))
+    for quality in SSIM_QUALITIES:
+        ssim = {p: next(pt[3] for pt in by_curve[p, "cjpeg"] if pt[0] == quality) for p in photos}
+        targets.append((f"SSIM of q{quality}", 3, ssim))
+
+    print(f"Bytes of velmora / bytes of each, at equal look ({len(photos)} photographs; "
+          "geometric means over the photographs where both reach the target)")
+    header = f"{'target':<22}" + "".join(f"{'/ ' + y:>20}" for y in YARDSTICKS + ("guetzli",))
+    print(header)
+    means = defaultdict(list)
+    for label, metric, goal in targets:
+        line = f"{label:<22}"
+        for yardstick in YARDSTICKS + ("guetzli",):
+            ratios = []
+            for photo in photos:
+                ours = bpp_at(by_curve[photo, "velmora"], metric, goal[photo])
+                theirs = bpp_at(by_curve.get((photo, yardstick), []), metric, goal[photo])
+                if ours and theirs:
+                    ratios.append(ours / theirs)
+            kind = "butteraugli" if metric == 2 else "ssim"
+            means[kind, yardstick].extend(ratios)
+            line += f"{geometric_mean(ratios):>14.3f} ({len(ratios)})"
+        print(line)
+    for kind in ("butteraugli", "ssim"):
+        line = f"{'mean, ' + kind:<22}"
+        for yardstick in YARDSTICKS + ("guetzli",):
+            line += f"{geometric_mean(means[kind, yardstick]):>14.3f} ({len(means[kind, yardstick])})"
+        print(line)
+
+    if speed == "-":
+        return
+    print("\nSpeed (one run each)")
+    print(f"{'encoder':<18}{'MP':>6}{'wall s':>9}{'CPU s':>9}{'CPU s/MP':>10}")
+    for row in csv.DictReader(open(speed), delimiter="\t"):
+        mp = float(row["megapixels"])
+        print(f"{row['encoder']:<18}{mp:>6.1f}{float(row['wall']):>9.2f}{float(row['cpu']):>9.2f}"
+              f"{float(row['cpu']) / mp:>10.3f}")
+
+    figure, axes = plt.subplots(1, 2, figsize=(12, 5))
+    grids = ((2, np.linspace(1.0, 6.0, 41), "butteraugli distance (lower is better)"),
+             (3, np.linspace(0.90, 0.995, 39), "SSIM, luma (higher is better)"))
+    for axis, (metric, grid, title) in zip(axes, grids):
+        for encoder in encoders:
+            xs, ys = [], []
+            for target in grid:
+                values = [bpp_at(by_curve.get((p, encoder), []), metric, target) for p in photos]
+                if all(values):
+                    xs.append(target)
+                    ys.append(geometric_mean(values))
+            if xs:
+                axis.plot(xs, ys, marker="." if encoder == "guetzli" else None, label=encoder)
+        axis.set_xlabel(title)
+        axis.set_ylabel("bits per pixel (geometric mean)")
+        axis.set_yscale("log")
+        axis.grid(True, which="both", alpha=0.3)
+        axis.legend()
+    figure.suptitle(f"{len(photos)} photographs of 1024 px across; {date}, {machine}")
+    figure.tight_layout()
+    figure.savefig(plot, dpi=80)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,62 @@
+// Writes quantised levels chosen elsewhere as a JPEG file in memory,
+// through libjpeg's coefficient interface (jpeg_write_coefficients): libjpeg
+// adds the headers, the padding blocks of the last MCUs, Huffman tables
+// fitted to the levels and, when asked, progressive scans.
+#pragma once
+
+#include "output/chroma_subsampling.h"
+#include "output/perceptual_tables.h"
+
+#include <array>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+struct CoefficientLayout {
+    int32_t width;
+    int32_t height;
+    int components;      // 1 (gray) or 3 (Y, Cb, Cr)
+    SamplingFactors luma; // chroma is 1 x 1
+};
+
+class CoefficientWriter {
+public:
+    CoefficientWriter();
+    ~CoefficientWriter();
+    CoefficientWriter(const CoefficientWriter&) = delete;
+    CoefficientWriter& operator=(const CoefficientWriter&) = delete;
+
+    // Sets up the frame and allocates every block. False when libjpeg
+    // refused (out of memory).
+    bool begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables,
+               bool progressive);
+
+    // Blocks of component c across and down (without the MCU padding).
+    int32_t blocksAcross(int component) const;
+    int32_t blocksDown(int component) const;
+    // The blocks of component c, row by row: fill them, levels in natural
+    // order. Rows may be filled from several threads at once.
+    JBLOCKROW blockRow(int component, int32_t row) const { return rows_[component][row]; }
+
+    // Writes the file, with `iccProfile` when given and not empty.
+    bool finish(const std::vector<uint8_t>* iccProfile, std::vector<uint8_t>& bytes);
+
+    // libjpeg's error manager, whose exit jumps back into the call.
+    struct ErrorJump {
+        jpeg_error_mgr manager;
+        std::jmp_buf jump;
+    };
+
+private:
+    jpeg_compress_struct compressor_{};
+    ErrorJump error_{};
+    bool created_ = false;
+    unsigned char* buffer_ = nullptr;
+    unsigned long bufferSize_ = 0;
+    std::array<jvirt_barray_ptr, 3> arrays_{};
+    std::array<JBLOCKARRAY, 3> rows_{};
+};

@@ -1,0 +1,34 @@
+#include "output/rd_trials.h"
+
+namespace {
+
+// Headers and the four fitted Huffman tables, besides the colour profile.
+constexpr double kHeaderBytes = 600;
+
+} // namespace
+
+RdTrials::RdTrials(const YccPlanes& planes, const RdSettings& settings)
+    : planes_(planes), settings_(settings), sample_(planes.sampledColumns())
+{
+}
+
+double RdTrials::fixedBytes() const
+{
+    return kHeaderBytes +
+           static_cast<double>(settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
+}
+
+std::optional<std::vector<uint8_t>> RdTrials::encode(int quality, bool sampled) const
+{
+    RdSettings settings = settings_;
+    settings.quality = quality;
+    // A sample is coded as the whole picture would be at this quality,
+    // whatever its own colours suggest.
+    settings.subsampling = resolveSubsampling(planes_, quality, settings_.subsampling);
+    // Two trials run at once; each on one thread keeps to the two cores.
+    settings.threads = 1;
+    const auto output = encodeRd(sampled ? sample_ : planes_, settings);
+    if (!output)
+        return std::nullopt;
+    return output->bytes;
+}

@@ -1,0 +1,247 @@
+// The default encoder end to end: what it writes decodes through libjpeg in
+// every mode, chooses its subsampling by the picture, does not depend on
+// how many threads share the work, and leaves the plain encoder's bytes as
+// they were.
+#include "format_fixtures.h"
+#include "image_fixtures.h"
+#include "output/overshoot_deringing.h"
+#include "output/rd_encoder.h"
+#include "picture_rows.h"
+#include "temp_folder.h"
+#include "velmora/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Gradients with fine grain: smooth colour, as in a photograph.
+TestPicture makePhotoLikePicture(int width, int height)
+{
+    return makeGrainyPicture(width, height, 16);
+}
+
+// A dithered picture in a palette of saturated colours, as a palette BMP
+// or a screenshot has: sharp colour edges everywhere.
+TestPicture makePalettePicture(int width, int height)
+{
+    static const uint8_t palette[6][3] = {{255, 0, 0},   {0, 160, 0},   {0, 0, 255},
+                                          {255, 255, 0}, {255, 255, 255}, {40, 40, 40}};
+    TestPicture picture{width, height, 3, std::vector<uint8_t>(size_t(width) * height * 3)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int wanted = (x / 24 + y / 16) % 6;
+            const int index = ((x ^ y) & 1) != 0 ? wanted : (wanted + 1) % 6;
+            std::copy(palette[index], palette[index] + 3, picture.row(y) + 3 * x);
+        }
+    return picture;
+}
+
+struct JpegHeader {
+    int components = 0;
+    int lumaAcross = 0;
+    int lumaDown = 0;
+    bool progressive = false;
+    bool baseline = false; // a SOF0 frame
+};
+
+struct ErrorJump {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+JpegHeader readHeader(const std::vector<uint8_t>& bytes)
+{
+    JpegHeader header;
+    jpeg_decompress_struct decompressor;
+    ErrorJump error;
+    decompressor.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<ErrorJump*>(common->err)->jump, 1);
+    };
+    if (setjmp(error.jump) != 0) {
+        jpeg_destroy_decompress(&decompressor);
+        return {};
+    }
+    jpeg_create_decompress(&decompressor);
+    jpeg_mem_src(&decompressor, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&decompressor, TRUE);
+    header.components = decompressor.num_components;
+    header.lumaAcross = decompressor.comp_info[0].h_samp_factor;
+    header.lumaDown = decompressor.comp_info[0].v_samp_factor;
+    header.progressive = decompressor.progressive_mode != 0;
+    jpeg_destroy_decompress(&decompressor);
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0)
+            header.baseline = true;
+    return header;
+}
+
+class RdEncoderTest : public TempFolderTest {
+protected:
+    ConversionReport convert(const TestPicture& picture, ConversionRequest request)
+    {
+        const std::string source = temp_.file("source.png");
+        PngFixtureOptions png;
+        png.colourType = picture.channels == 1 ? 0 : 2;
+        writeFileBytes(source, makePng(picture, png));
+        request.sourcePath = source;
+        request.destinationPath = temp_.file("out.jpg");
+        std::filesystem::remove(request.destinationPath);
+        return convertImage(request);
+    }
+    std::vector<uint8_t> output() { return readFileBytes(temp_.file("out.jpg")); }
+    TestPicture decoded() { return decodeJpegFixture(temp_.file("out.jpg")); }
+};
+
+// Every mode decodes through libjpeg to the picture, with the frame it
+// says, odd sizes included (partial blocks and MCUs at the edges).
+TEST_F(RdEncoderTest, EveryModeDecodesThroughLibjpeg)
+{
+    struct Case {
+        ChromaSubsampling subsampling;
+        bool progressive;
+        int lumaAcross, lumaDown;
+        const char* name;
+    };
+    const Case cases[] = {
+        {ChromaSubsampling::none, false, 1, 1, "4:4:4"},
+        {ChromaSubsampling::across, false, 2, 1, "4:2:2"},
+        {ChromaSubsampling::both, false, 2, 2, "4:2:0"},
+        {ChromaSubsampling::both, true, 2, 2, "4:2:0"},
+        {ChromaSubsampling::none, true, 1, 1, "4:4:4"},
+    };
+    const TestPicture picture = makePhotoLikePicture(203, 77);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.progressive ? " progressive" : ""));
+        ConversionRequest request;
+        request.quality = 90;
+        request.smoothing = 0;
+        request.subsampling = c.subsampling;
+        request.progressive = c.progressive;
+        const ConversionReport report = convert(picture, request);
+        ASSERT_EQ(report.result, kConverted);
+        EXPECT_EQ(report.subsampling, c.name);
+        const JpegHeader header = readHeader(output());
+        EXPECT_EQ(header.components, 3);
+        EXPECT_EQ(header.lumaAcross, c.lumaAcross);
+        EXPECT_EQ(header.lumaDown, c.lumaDown);
+        EXPECT_EQ(header.progressive, c.progressive);
+        EXPECT_EQ(header.baseline, !c.progressive);
+        const TestPicture back = decoded();
+        ASSERT_EQ(back.width, picture.width);
+        ASSERT_EQ(back.height, picture.height);
+        EXPECT_GT(psnr(back, picture), 30.0);
+    }
+    // Gray stays one component, at full quality close to lossless.
+    const TestPicture gray = makeGradientPicture(45, 33, 1);
+    ConversionRequest request;
+    request.quality = 100;
+    request.smoothing = 0;
+    ASSERT_EQ(convert(gray, request).subsampling, "gray");
+    EXPECT_EQ(readHeader(output()).components, 1);
+    EXPECT_GT(psnr(decoded(), gray), 45.0);
+}
+
+TEST_F(RdEncoderTest, KeepsEveryColourSampleOfAPalettePictureAndHalvesAPhotographs)
+{
+    ConversionRequest request;
+    request.quality = 75;
+    EXPECT_EQ(convert(makePalettePicture(240, 160), request).subsampling, "4:4:4");
+    EXPECT_EQ(readHeader(output()).lumaAcross, 1);
+    EXPECT_EQ(convert(makePhotoLikePicture(240, 160), request).subsampling, "4:2:0");
+    EXPECT_EQ(readHeader(output()).lumaAcross, 2);
+    // Near-lossless output keeps every sample.
+    request.quality = 99;
+    EXPECT_EQ(convert(makePhotoLikePicture(240, 160), request).subsampling, "4:4:4");
+}
+
+// The same picture at the same quality: fewer bytes than the plain
+// encoder, and the plain encoder's bytes unchanged behind `fast`.
+TEST_F(RdEncoderTest, FastIsThePlainEncoderByteForByte)
+{
+    const TestPicture picture = makePhotoLikePicture(180, 140);
+    ConversionRequest request;
+    request.fast = true;
+    ASSERT_EQ(convert(picture, request).subsampling, "4:2:0");
+    const std::vector<uint8_t> fast = output();
+    ASSERT_EQ(ConvertToJpeg(temp_.file("source.png").c_str(), temp_.file("plain.jpg").c_str(), 0,
+                            request.quality, 1, request.smoothing),
+              kConverted);
+    EXPECT_EQ(fast, readFileBytes(temp_.file("plain.jpg")));
+    EXPECT_EQ(fast, encodeJpegFixture(picture, {.quality = request.quality,
+                                                .smoothing = request.smoothing,
+                                                .optimise = true}));
+
+    request.fast = false;
+    ASSERT_EQ(convert(picture, request).result, kConverted);
+    EXPECT_LT(output().size(), fast.size());
+
+    // The plain encoder takes neither a subsampling nor progressive scans.
+    request.fast = true;
+    request.progressive = true;
+    EXPECT_EQ(convert(picture, request).result, kInvalidArguments);
+}
+
+TEST(RdEncoderThreadsTest, TheBytesDoNotDependOnTheThreads)
+{
+    const TestPicture picture = makePhotoLikePicture(333, 251);
+    PictureRows rows(picture);
+    YccPlanes planes;
+    ASSERT_TRUE(readYccPlanes(rows, 10, planes));
+    for (const ChromaSubsampling subsampling : {ChromaSubsampling::none, ChromaSubsampling::both}) {
+        RdSettings settings;
+        settings.subsampling = subsampling;
+        settings.threads = 1;
+        const auto single = encodeRd(planes, settings);
+        settings.threads = 2;
+        const auto two = encodeRd(planes, settings);
+        settings.threads = 5;
+        const auto five = encodeRd(planes, settings);
+        ASSERT_TRUE(single && two && five);
+        EXPECT_EQ(single->bytes, two->bytes);
+        EXPECT_EQ(single->bytes, five->bytes);
+    }
+}
+
+TEST(OvershootDeringingTest, MovesOnlySaturatedSamplesAndOnlyOutwards)
+{
+    // Black text on white: a stroke two samples wide down the block.
+    float block[64];
+    for (int i = 0; i < 64; ++i)
+        block[i] = (i % 8 == 3 || i % 8 == 4) ? -128.f : 127.f;
+    float dering[64];
+    std::copy(block, block + 64, dering);
+    deringSaturatedEdges(dering, 8);
+    bool raised = false;
+    for (int i = 0; i < 64; ++i) {
+        if (block[i] == 127.f) {
+            EXPECT_GE(dering[i], 127.f);
+            EXPECT_LE(dering[i], 127.f + 16.f);
+            raised = raised || dering[i] > 127.f;
+        } else {
+            EXPECT_LE(dering[i], -128.f);
+        }
+    }
+    EXPECT_TRUE(raised);
+    // The samples next to the stroke rise least: the bump continues the edge.
+    EXPECT_LT(dering[2], dering[0]);
+
+    // A block all white, or with nothing saturated, has nothing to hide.
+    for (const float level : {127.f, 20.f}) {
+        float flat[64];
+        std::fill(flat, flat + 64, level);
+        deringSaturatedEdges(flat, 8);
+        for (float sample : flat)
+            EXPECT_EQ(sample, level);
+    }
+}
+
+} // namespace
