@@ -437,12 +437,13 @@ uint64_t readBe(const std::vector<uint8_t>& bytes, size_t at, int count)
     return value;
 }
 
-// The children of the box content bytes[begin, end): type, content start,
-// box end.
-std::vector<std::tuple<std::string, size_t, size_t>> childBoxes(const std::vector<uint8_t>& bytes,
-                                                                size_t begin, size_t end)
+// Boxes as type, content start, box end.
+using BoxList = std::vector<std::tuple<std::string, size_t, size_t>>;
+
+// The children of the box content bytes[begin, end).
+BoxList childBoxes(const std::vector<uint8_t>& bytes, size_t begin, size_t end)
 {
-    std::vector<std::tuple<std::string, size_t, size_t>> children;
+    BoxList children;
     while (begin + 8 <= end) {
         const uint64_t size = readBe(bytes, begin, 4);
         if (size < 8 || size > end - begin)
@@ -468,13 +469,13 @@ CodedTile codedTileOf(const std::vector<uint8_t>& file)
         if (type != "meta")
             continue;
         for (const auto& [child, from, to] : childBoxes(file, begin + 4, end)) {
-            if (child == "iprp")
-                for (const auto& [inner, innerFrom, innerTo] : childBoxes(file, from, to))
-                    for (const auto& [property, propertyFrom, propertyTo] :
-                         inner == "ipco" ? childBoxes(file, innerFrom, innerTo)
-                                         : std::vector<std::tuple<std::string, size_t, size_t>>{})
-                        if (property == "hvcC")
-                            tile.configuration.assign(file.begin() + propertyFrom - 8, file.begin() + propertyTo);
+            for (const auto& [inner, innerFrom, innerTo] : child == "iprp" ? childBoxes(file, from, to) : BoxList{}) {
+                if (inner != "ipco")
+                    continue;
+                for (const auto& [property, propertyFrom, propertyTo] : childBoxes(file, innerFrom, innerTo))
+                    if (property == "hvcC")
+                        tile.configuration.assign(file.begin() + propertyFrom - 8, file.begin() + propertyTo);
+            }
             if (child != "iloc")
                 continue;
             // Version 0 or 1, one item: its extents in file order.
@@ -492,6 +493,10 @@ CodedTile codedTileOf(const std::vector<uint8_t>& file)
                 const uint64_t offset = base + readBe(file, at, offsetLength);
                 const uint64_t length = readBe(file, at + offsetLength, lengthLength);
                 at += offsetLength + lengthLength;
+                if (offset > file.size() || length > file.size() - offset) {
+                    ADD_FAILURE() << "libheif's tile file points past its end";
+                    return {};
+                }
                 tile.data.insert(tile.data.end(), file.begin() + static_cast<std::ptrdiff_t>(offset),
                                  file.begin() + static_cast<std::ptrdiff_t>(offset + length));
             }
