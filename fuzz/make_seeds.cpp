@@ -271,6 +271,7 @@ void addHeifSeeds(SeedFolders& seeds)
     seeds.add("heif", "grid.heic",
               makeRawHeif({.primaryType = "grid", .width = 32, .height = 24, .gridRows = 2, .gridColumns = 2,
                            .tileSide = 16, .gridWidth = 32, .gridHeight = 24}));
+    seeds.add("heif", "grid_tiles_turned.heic", makeGridHeif(makeGradientPicture(40, 24, 3), 16, 6));
 }
 
 void addWebpSeeds(SeedFolders& seeds)

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -423,6 +425,160 @@ std::vector<uint8_t> makeRawHeif(const RawHeifOptions& options)
     if (options.metaSizeZero)
         std::fill_n(metaBox.begin(), 4, 0);
     return joined({ftyp, metaBox});
+}
+
+namespace {
+
+uint64_t readBe(const std::vector<uint8_t>& bytes, size_t at, int count)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < count && at + i < bytes.size(); ++i)
+        value = value << 8 | bytes[at + i];
+    return value;
+}
+
+// Boxes as type, content start, box end.
+using BoxList = std::vector<std::tuple<std::string, size_t, size_t>>;
+
+// The children of the box content bytes[begin, end).
+BoxList childBoxes(const std::vector<uint8_t>& bytes, size_t begin, size_t end)
+{
+    BoxList children;
+    while (begin + 8 <= end) {
+        const uint64_t size = readBe(bytes, begin, 4);
+        if (size < 8 || size > end - begin)
+            break;
+        children.emplace_back(std::string(bytes.begin() + begin + 4, bytes.begin() + begin + 8), begin + 8,
+                              begin + size);
+        begin += size;
+    }
+    return children;
+}
+
+// What a one-picture file libheif wrote holds for its picture: the hvcC
+// box, whole, and the coded data its iloc entry points at.
+struct CodedTile {
+    std::vector<uint8_t> configuration;
+    std::vector<uint8_t> data;
+};
+
+CodedTile codedTileOf(const std::vector<uint8_t>& file)
+{
+    CodedTile tile;
+    for (const auto& [type, begin, end] : childBoxes(file, 0, file.size())) {
+        if (type != "meta")
+            continue;
+        for (const auto& [child, from, to] : childBoxes(file, begin + 4, end)) {
+            for (const auto& [inner, innerFrom, innerTo] : child == "iprp" ? childBoxes(file, from, to) : BoxList{}) {
+                if (inner != "ipco")
+                    continue;
+                for (const auto& [property, propertyFrom, propertyTo] : childBoxes(file, innerFrom, innerTo))
+                    if (property == "hvcC")
+                        tile.configuration.assign(file.begin() + propertyFrom - 8, file.begin() + propertyTo);
+            }
+            if (child != "iloc")
+                continue;
+            // Version 0 or 1, one item: its extents in file order.
+            const uint64_t version = readBe(file, from, 1);
+            const uint64_t sizes = readBe(file, from + 4, 2);
+            const int offsetLength = static_cast<int>(sizes >> 12 & 0xF);
+            const int lengthLength = static_cast<int>(sizes >> 8 & 0xF);
+            const int baseLength = static_cast<int>(sizes >> 4 & 0xF);
+            size_t at = from + 8 + 2 + (version >= 1 ? 2 : 0) + 2;
+            const uint64_t base = readBe(file, at, baseLength);
+            at += baseLength;
+            const uint64_t extents = readBe(file, at, 2);
+            at += 2;
+            for (uint64_t e = 0; e < extents; ++e) {
+                const uint64_t offset = base + readBe(file, at, offsetLength);
+                const uint64_t length = readBe(file, at + offsetLength, lengthLength);
+                at += offsetLength + lengthLength;
+                if (offset > file.size() || length > file.size() - offset) {
+                    ADD_FAILURE() << "libheif's tile file points past its end";
+                    return {};
+                }
+                tile.data.insert(tile.data.end(), file.begin() + static_cast<std::ptrdiff_t>(offset),
+                                 file.begin() + static_cast<std::ptrdiff_t>(offset + length));
+            }
+        }
+    }
+    EXPECT_FALSE(tile.configuration.empty() || tile.data.empty()) << "libheif's tile file was not understood";
+    return tile;
+}
+
+// The tile at column `column`, row `row` of `picture`, its edges repeated
+// where it overhangs the picture.
+TestPicture tileOf(const TestPicture& picture, int column, int row, int side)
+{
+    TestPicture tile{side, side, picture.channels, std::vector<uint8_t>(size_t(side) * side * picture.channels)};
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            std::copy_n(picture.pixel(std::min(column * side + x, picture.width - 1),
+                                      std::min(row * side + y, picture.height - 1)),
+                        picture.channels, tile.row(y) + static_cast<size_t>(x) * picture.channels);
+    return tile;
+}
+
+} // namespace
+
+std::vector<uint8_t> makeGridHeif(const TestPicture& picture, int tileSide, int orientation,
+                                  std::vector<std::vector<uint8_t>>* tileFiles)
+{
+    const int columns = (picture.width + tileSide - 1) / tileSide;
+    const int rows = (picture.height + tileSide - 1) / tileSide;
+    const int tiles = rows * columns;
+    const auto grid = static_cast<uint32_t>(tiles + 1);
+    const auto one = [](uint64_t value, int count) {
+        std::vector<uint8_t> bytes;
+        appendBe(bytes, value, count);
+        return bytes;
+    };
+    // Irot counts quarter turns anticlockwise.
+    const uint8_t quarters = orientation == 6 ? 3 : orientation == 3 ? 2 : orientation == 8 ? 1 : 0;
+    const std::vector<uint8_t> ftyp =
+        box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
+    std::vector<uint8_t> coded;
+    std::vector<uint8_t> configurations;
+    std::vector<uint8_t> entries = one(grid, 2);
+    std::vector<uint8_t> associations = one(grid, 4);
+    std::vector<uint8_t> locations = joined({{0x44, 0x00}, one(grid, 2)});
+    std::vector<uint8_t> references = joined({one(grid, 2), one(tiles, 2)});
+    // The coded tiles go into an mdat right after ftyp: their offsets are
+    // known before the meta box is.
+    const size_t dataStart = ftyp.size() + 8;
+    for (int index = 0; index < tiles; ++index) {
+        const std::vector<uint8_t> file =
+            makeHeif(tileOf(picture, index % columns, index / columns, tileSide), {.quality = 80});
+        if (tileFiles != nullptr)
+            tileFiles->push_back(file);
+        const CodedTile tile = codedTileOf(file);
+        const auto item = static_cast<uint32_t>(index + 1);
+        entries = joined({entries, fullBox("infe", 2, 1, joined({one(item, 2), one(0, 2), {'h', 'v', 'c', '1', 0}}))});
+        // Properties: 1 the tile's size, 2 the picture's, 3 irot, 4 on the
+        // tiles' configurations.
+        associations = joined({associations, one(item, 2), {2, 0x81, static_cast<uint8_t>(0x80 | (4 + index))}});
+        locations = joined({locations, one(item, 2), one(0, 2), one(0, 2), one(1, 2),
+                            one(dataStart + coded.size(), 4), one(tile.data.size(), 4)});
+        appendBe(references, item, 2);
+        coded.insert(coded.end(), tile.data.begin(), tile.data.end());
+        configurations.insert(configurations.end(), tile.configuration.begin(), tile.configuration.end());
+    }
+    const std::vector<uint8_t> gridHeader = joined({{0, 1, static_cast<uint8_t>(rows - 1), static_cast<uint8_t>(columns - 1)},
+                                                    one(picture.width, 4), one(picture.height, 4)});
+    entries = joined({entries, fullBox("infe", 2, 0, joined({one(grid, 2), one(0, 2), {'g', 'r', 'i', 'd', 0}}))});
+    associations = joined({associations, one(grid, 2), {2, 0x82, 0x83}});
+    locations = joined({locations, one(grid, 2), one(1, 2), one(0, 2), one(1, 2), one(0, 4), one(gridHeader.size(), 4)});
+    const std::vector<uint8_t> properties = box(
+        "iprp", joined({box("ipco", joined({sizeProperty(tileSide, tileSide), sizeProperty(picture.width, picture.height),
+                                            box("irot", {quarters}), configurations})),
+                        fullBox("ipma", 0, 0, associations)}));
+    const std::vector<uint8_t> meta = fullBox(
+        "meta", 0, 0,
+        joined({fullBox("hdlr", 0, 0, joined({std::vector<uint8_t>(4, 0), {'p', 'i', 'c', 't'}, std::vector<uint8_t>(13, 0)})),
+                fullBox("pitm", 0, 0, one(grid, 2)), fullBox("iinf", 0, 0, entries), properties,
+                fullBox("iloc", 1, 0, locations), fullBox("iref", 0, 0, box("dimg", references)),
+                box("idat", gridHeader)}));
+    return joined({ftyp, box("mdat", coded), meta});
 }
 
 std::vector<uint8_t> withSequenceTrack(const std::vector<uint8_t>& heif, uint32_t frames)

@@ -42,6 +42,14 @@ struct RawHeifOptions {
     bool metaSizeZero = false;
 };
 std::vector<uint8_t> makeRawHeif(const RawHeifOptions& options);
+// A grid of HEVC tiles as phones write them, laid out by hand (libheif
+// 1.15 writes no grids): `picture` cut into tiles of `tileSide` pixels,
+// each encoded by libheif on its own (`tileFiles` receives those files, in
+// the grid's order, left to right and top to bottom), the grid cropping
+// the tiles' canvas to the picture's size and turned by an irot property
+// (orientation 1, 3, 6 or 8, numbered as in Exif). Up to 124 tiles.
+std::vector<uint8_t> makeGridHeif(const TestPicture& picture, int tileSide, int orientation = 1,
+                                  std::vector<std::vector<uint8_t>>* tileFiles = nullptr);
 // `heif` with a movie box at its end, whose track has `frames`
 // samples: an image sequence with `heif`'s items as its still image.
 std::vector<uint8_t> withSequenceTrack(const std::vector<uint8_t>& heif, uint32_t frames);

@@ -24,6 +24,24 @@ struct Loaded {
     PictureFacts facts;
 };
 
+// `picture` (3 channels) as shown under an orientation numbered as in
+// Exif: 1 as it is, 6 turned a quarter clockwise, 3 half round, 2 mirrored.
+TestPicture turned(const TestPicture& picture, int orientation)
+{
+    const bool quarter = orientation == 6;
+    TestPicture upright{quarter ? picture.height : picture.width, quarter ? picture.width : picture.height, 3,
+                        std::vector<uint8_t>(picture.pixels.size())};
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const int toX = orientation == 6                     ? picture.height - 1 - y
+                            : orientation == 3 || orientation == 2 ? picture.width - 1 - x
+                                                                   : x;
+            const int toY = orientation == 6 ? x : orientation == 3 ? picture.height - 1 - y : y;
+            std::copy_n(picture.pixel(x, y), 3, upright.row(toY) + toX * 3);
+        }
+    return upright;
+}
+
 class LibraryReadersTest : public TempFolderTest {
 protected:
     std::string source(const std::vector<uint8_t>& bytes)
@@ -250,31 +268,49 @@ TEST_F(LibraryReadersTest, ColourProfilesAndGrayPicturesCarryOver)
 TEST_F(LibraryReadersTest, HeifRotationAndMirrorAreAppliedOnceWithoutAnExifOrientation)
 {
     const TestPicture picture = makeGradientPicture(64, 32, 3);
-    // Exif's numbering: 6 turns a quarter clockwise, 3 half round, 2 mirrors.
-    const auto turned = [&](int orientation) {
-        const bool quarter = orientation == 6;
-        TestPicture upright{quarter ? picture.height : picture.width,
-                            quarter ? picture.width : picture.height, 3, {}};
-        upright.pixels.resize(picture.pixels.size());
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x) {
-                const int toX = orientation == 6 ? picture.height - 1 - y : orientation == 3 || orientation == 2 ? picture.width - 1 - x : x;
-                const int toY = orientation == 6 ? x : orientation == 3 ? picture.height - 1 - y : y;
-                std::copy_n(picture.pixel(x, y), 3, upright.row(toY) + toX * 3);
-            }
-        return upright;
-    };
     for (const int orientation : {6, 3, 2}) {
         SCOPED_TRACE(testing::Message() << "orientation " << orientation);
         const std::vector<uint8_t> bytes = makeHeif(picture, {.orientation = orientation});
         const Loaded loaded = load(bytes);
         ASSERT_TRUE(loaded.decoded);
         EXPECT_EQ(loaded.facts.orientation, 1);
-        EXPECT_GE(psnr(loaded.picture, turned(orientation)), 30);
+        EXPECT_GE(psnr(loaded.picture, turned(picture, orientation)), 30);
         ConversionReport report;
         const TestPicture written = convert(bytes, report);
         EXPECT_EQ(report.orientation, 1);
-        EXPECT_GE(psnr(written, turned(orientation)), 28);
+        EXPECT_GE(psnr(written, turned(picture, orientation)), 28);
+    }
+}
+
+// Phones write their photographs as grids of separately coded tiles: each
+// tile lands in its place, the tiles' canvas is cropped to the picture, and
+// the grid's turn applies to the whole. The same decoder decodes the same
+// tiles, so the pixels are exactly those of the tiles decoded one by one.
+TEST_F(LibraryReadersTest, HeifGridsPutEveryTileInItsPlaceAndTurnTheWhole)
+{
+    const TestPicture picture = makeGradientPicture(150, 100, 3);
+    constexpr int kTile = 64;
+    const int columns = (picture.width + kTile - 1) / kTile;
+    for (const int orientation : {1, 6}) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        std::vector<std::vector<uint8_t>> tileFiles;
+        const std::vector<uint8_t> bytes = makeGridHeif(picture, kTile, orientation, &tileFiles);
+        TestPicture tiled{picture.width, picture.height, 3, std::vector<uint8_t>(picture.pixels.size())};
+        for (size_t index = 0; index < tileFiles.size(); ++index) {
+            const Loaded tile = load(tileFiles[index]);
+            ASSERT_TRUE(tile.decoded);
+            const int left = static_cast<int>(index) % columns * kTile;
+            const int top = static_cast<int>(index) / columns * kTile;
+            for (int y = top; y < std::min(top + kTile, picture.height); ++y)
+                std::copy_n(tile.picture.row(y - top), (std::min(left + kTile, picture.width) - left) * 3,
+                            tiled.row(y) + left * 3);
+        }
+        const Loaded loaded = load(bytes);
+        ASSERT_TRUE(loaded.decoded);
+        EXPECT_EQ(loaded.facts.variant, "HEIC");
+        EXPECT_EQ(loaded.facts.orientation, 1);
+        EXPECT_TRUE(samePicture(loaded.picture, turned(tiled, orientation)));
+        EXPECT_GE(psnr(loaded.picture, turned(picture, orientation)), 30);
     }
 }
 
