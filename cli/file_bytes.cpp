@@ -36,18 +36,10 @@ std::string descriptorPath(int descriptor)
 
 int unnamedWorkFile(std::string& error)
 {
-    const std::string folder = FileUtil::temporaryFolder();
-    int descriptor = open(folder.c_str(), O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a fresh private name, removed
-        // at once, leaves the same nameless file.
-        std::string name;
-        descriptor = FileUtil::createTempFile("velmora-stream", name);
-        if (descriptor >= 0)
-            unlink(name.c_str());
-    }
+    const int descriptor = FileUtil::createNamelessTempFile("velmora-stream");
     if (descriptor < 0)
-        error = "cannot create a working file in " + folder + ": " + std::strerror(errno);
+        error = "cannot create a working file in " + FileUtil::temporaryFolder() + ": " +
+                std::strerror(errno);
     return descriptor;
 }
 

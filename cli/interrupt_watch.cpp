@@ -1,5 +1,7 @@
 #include "interrupt_watch.h"
 
+#include "velmora/file_util.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -37,8 +39,10 @@ sigset_t watchedSignals()
 [[noreturn]] void removeTemporariesAndDie(int number)
 {
     WatchState& state = watchState();
-    // Held until the end, so that no worker registers or renames meanwhile.
+    // Held until the end, so that no worker registers or renames meanwhile,
+    // and no working file of the engine's is left with a name.
     state.mutex.lock();
+    FileUtil::stopNamingTemporaries();
     for (const auto& path : state.temporaries)
         unlink(path.c_str());
     signal(number, SIG_DFL);

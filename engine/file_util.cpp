@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,14 @@ namespace {
 
 // The design caps the numbering below INT32_MAX; keep its bound.
 constexpr int32_t kLastTempNumber = 2047483647;
+
+// Held while a nameless file has its name. Never destroyed: a thread that is
+// ending the process holds it to the end.
+std::mutex& namingLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
 
 } // namespace
 
@@ -79,6 +88,27 @@ bool FileUtil::makeTempFileName(const char* prefix, const char* folder, std::str
         }
     }
     return false;
+}
+
+int FileUtil::createNamelessTempFile(const char* prefix)
+{
+    const std::string folder = temporaryFolder();
+    const int file = open(folder.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return file;
+    // O_EXCL above keeps the file from ever being linked into a folder
+    // afterwards; here the name lives only while the lock is held.
+    std::lock_guard lock(namingLock());
+    std::string path;
+    const int named = createTempFile(prefix, path);
+    if (named >= 0)
+        unlink(path.c_str());
+    return named;
+}
+
+void FileUtil::stopNamingTemporaries()
+{
+    namingLock().lock();
 }
 
 int FileUtil::createTempFile(const char* prefix, std::string& name)

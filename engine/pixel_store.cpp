@@ -10,30 +10,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace {
-
-// A file in the temporary folder that never has a name: however the process
-// ends, even killed between two instructions, there is nothing to leave
-// behind. Where the folder's file system cannot make one (EOPNOTSUPP, as on
-// NFS or FAT; EISDIR or EINVAL from kernels that predate the flag), the file
-// gets the numbered name and loses it at once, which leaves a killed process
-// an instant in which the name still exists. O_EXCL keeps the file from
-// ever being linked into a folder afterwards.
-int createNamelessFile(const char* prefix)
-{
-    const std::string folder = FileUtil::temporaryFolder();
-    const int file = open(folder.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return file;
-    std::string path;
-    const int named = FileUtil::createTempFile(prefix, path);
-    if (named >= 0)
-        unlink(path.c_str());
-    return named;
-}
-
-} // namespace
-
 PixelStore::~PixelStore()
 {
     release();
@@ -45,7 +21,9 @@ bool PixelStore::create(size_t size, const char* prefix)
     if (size == 0 || size > UINT32_MAX || prefix == nullptr || *prefix == '\0')
         return false;
 
-    file_ = createNamelessFile(prefix);
+    // Nameless, so that however the process ends, even killed between two
+    // instructions, there is nothing to leave behind.
+    file_ = FileUtil::createNamelessTempFile(prefix);
     if (file_ < 0)
         return false;
     // Reserve the blocks now: a full disk then fails here instead of raising

@@ -30,4 +30,14 @@ public:
     // number and creating the file are one step across threads and
     // processes, and a link planted at a name is skipped, never followed.
     static int createTempFile(const char* prefix, std::string& name);
+    // A file in the temporary folder that never has a name (O_TMPFILE), open
+    // for reading and writing and closed on exec; -1 with errno on failure.
+    // Where the folder's file system cannot make one (EOPNOTSUPP, as on NFS
+    // or FAT; EISDIR or EINVAL from kernels that predate the flag), the file
+    // gets the first free numbered name with `prefix` and loses it at once.
+    static int createNamelessTempFile(const char* prefix);
+    // For a process about to end at once: waits until no file made by
+    // createNamelessTempFile has a name and keeps any other from getting
+    // one, so that ending now leaves none of those names behind.
+    static void stopNamingTemporaries();
 };
