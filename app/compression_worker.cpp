@@ -109,8 +109,9 @@ void CompressionWorker::runJobs()
             lock.unlock();
             JobResult result =
                 CompressionJob(request, keptOutput_.value_or(QString()), [this](int percent) {
-                    deliver([this, percent] { emit jobProgress(percent); });
+                    progress_.store(percent, std::memory_order_relaxed);
                 });
+            progress_.store(-1, std::memory_order_relaxed);
             keptOutput_ = result.outputPath;
             deliver([this, result = std::move(result)] { emit jobFinished(result); });
             noteSource(request);

@@ -15,6 +15,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -36,12 +37,14 @@ public:
     // after. Answers the output file the last job kept, which stays (empty
     // when it kept none), or nothing when no job ran.
     std::optional<QString> stop();
+    // How far the running job is, 0 to 100, as the engine reports it; -1
+    // between jobs. Read by the window on a timer rather than posted to it:
+    // a report a percent would flood its event queue for nothing.
+    int progress() const { return progress_.load(std::memory_order_relaxed); }
 
 signals:
     // Both are emitted on the thread the worker belongs to (the GUI thread).
     void jobFinished(const JobResult& result);
-    // How far the running job is, 0 to 100, as the engine reports it.
-    void jobProgress(int percent);
     void sourcePreviewReady(const SourcePreview& preview);
 
 private:
@@ -64,5 +67,6 @@ private:
     bool running_ = false;
     int undelivered_ = 0;
     bool stopping_ = false;
+    std::atomic<int> progress_{-1};
     std::thread thread_; // last: it starts once everything above exists
 };

@@ -26,6 +26,9 @@ namespace {
 
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 const QColor kWhite(0xFF, 0xFF, 0xFF);
+// How often a running job is asked how far it is: often enough for a bar
+// that moves smoothly.
+constexpr int kProgressPollMs = 50;
 
 // A one-pixel line instead of the style's sunken frame and margins, which
 // would leave no room for text in boxes 16 pixels high.
@@ -199,7 +202,8 @@ void MainWindow::connectControls()
     connect(&worker_, &CompressionWorker::jobFinished, this, &MainWindow::showJobResult);
     connect(&worker_, &CompressionWorker::sourcePreviewReady, this,
             &MainWindow::keepSourcePreview);
-    connect(&worker_, &CompressionWorker::jobProgress, this, &MainWindow::showJobProgress);
+    progressTimer_.setInterval(kProgressPollMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &MainWindow::showJobProgress);
 
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, &MainWindow::openPicture);
@@ -243,6 +247,7 @@ void MainWindow::startCompressionJob()
     const JobRequest request = currentRequest();
     requestedBox_ = QSize(request.maxWidth, request.maxHeight);
     jobClock_.restart();
+    progressTimer_.start();
     worker_.trigger(request);
 }
 
@@ -307,9 +312,14 @@ void MainWindow::keepSourcePreview(const SourcePreview& preview)
         图片框1->setSourcePreview(preview.preview);
 }
 
-void MainWindow::showJobProgress(int percent)
+void MainWindow::showJobProgress()
 {
-    if (jobClock_.elapsed() >= progressDelayMs)
+    if (!isCompressing()) {
+        progressTimer_.stop();
+        return;
+    }
+    const int percent = worker_.progress();
+    if (percent >= 0 && jobClock_.elapsed() >= progressDelayMs)
         图片框1->setProgress(percent);
 }
 

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class AppState;
@@ -100,7 +101,7 @@ private:
     JobRequest currentRequest() const;
     void showJobResult(const JobResult& result);
     void keepSourcePreview(const SourcePreview& preview);
-    void showJobProgress(int percent);
+    void showJobProgress();
 
     AppState& state_;
     CompressionWorker worker_;
@@ -118,4 +119,6 @@ private:
     QPoint panFrom_;
     // Since the last trigger; progress shows only for long work.
     QElapsedTimer jobClock_;
+    // Asks the worker how far it is while a job runs.
+    QTimer progressTimer_;
 };
