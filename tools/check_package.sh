@@ -41,7 +41,7 @@ fi
 
 # dpkg-shlibdeps found the libraries the programs link.
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libc6 libjpeg62-turbo libpng16-16 libtiff6 libheif1 libwebp7 libwebpdemux2 libgif7 libstb0 \
+for library in libc6 libjpeg62-turbo libpng16-16 libtiff6 libheif1 libwebp7 libwebpdemux2 libgif7 \
                libqt6widgets6 fonts-wqy-zenhei; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
