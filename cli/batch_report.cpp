@@ -168,8 +168,14 @@ void BatchReport::drawProgress()
 {
     if (!style_.showProgress || done_ == total_)
         return;
-    std::string line = std::string("[") + std::to_string(done_) + "/" + std::to_string(total_) +
-                       "] " + current_;
+    // Appended rather than joined with +: GCC 12 warns of an overlap that
+    // cannot happen (-Wrestrict) in the joined form.
+    std::string line = "[";
+    line += std::to_string(done_);
+    line += '/';
+    line += std::to_string(total_);
+    line += "] ";
+    line += current_;
     // A line that wrapped could not be erased any more.
     if (line.size() >= width_)
         line.resize(width_ - 1);
