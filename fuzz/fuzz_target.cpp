@@ -57,6 +57,11 @@ void runReader(const std::string& path, const std::string&)
     reader.close();
 }
 
+// Pictures larger than this go through the plain encoder: the default
+// encoder's arithmetic, instrumented, would take the fuzzer's whole time
+// limit on a few megapixels that a header of a few bytes declares.
+constexpr uint64_t kLargestForDefaultEncoder = 1 << 20;
+
 // The window's settings; the input's size picks gray output and salvage,
 // so that every writer path and both damage policies see every picture.
 [[maybe_unused]] void runChain(const std::string& path, const std::string& folder)
@@ -68,6 +73,8 @@ void runReader(const std::string& path, const std::string&)
     request.destinationPath = destination;
     request.grayscale = size % 2 == 1;
     request.salvage = size % 3 == 0;
+    const auto declared = declaredSize(path);
+    request.fast = !declared || uint64_t{declared->width} * declared->height > kLargestForDefaultEncoder;
     const ConversionReport report = convertImage(request);
     const int result = report.result;
     // The source exists and the settings are valid, so only these can come
