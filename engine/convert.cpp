@@ -10,6 +10,7 @@
 #include "output/rd_encoder.h"
 #include "output/rd_trials.h"
 #include "output/resized_rows.h"
+#include "output/ycc_rows.h"
 #include "pixel_image.h"
 #include "readers/reader_chain.h"
 
@@ -70,6 +71,8 @@ public:
     // The Exif orientation the rows were turned by.
     int orientation() const { return turnedByReader_ ? facts().orientation : upright_->orientation(); }
     uint64_t fileSize() const { return input_.size(); }
+    // Whether the rows are the picture resized.
+    bool resized() const { return resized_.has_value(); }
 
     // Waits for the decode to end. False when it failed, or found damage the
     // policy refuses, with `report` failed.
@@ -270,35 +273,45 @@ EncodedPicture encodePlain(RowSource& rows, const ConversionRequest& request,
     return encoded;
 }
 
-// The default encoder, from the picture's YCbCr planes.
+// The default encoder, from the picture's rows as they are decoded; the
+// target-size search holds the picture's YCbCr planes and tries them.
 EncodedPicture encodeByRate(RowSource& rows, const ConversionRequest& request,
-                            const std::vector<uint8_t>* profile)
+                            const std::vector<uint8_t>* profile, bool sourceChromaHalved)
 {
     EncodedPicture encoded;
-    YccPlanes planes;
-    if (!readYccPlanes(rows, request.smoothing, planes))
-        return encoded;
-    const RdSettings settings{request.quality, request.subsampling, request.progressive, profile};
+    ConvertedYccRows ycc(rows, request.smoothing);
+    RdSettings settings;
+    settings.quality = request.quality;
+    settings.subsampling = request.subsampling;
+    settings.progressive = request.progressive;
+    settings.optimise = request.optimise;
+    settings.iccProfile = profile;
+    settings.sourceChromaHalved = sourceChromaHalved;
+    Subsampling used = Subsampling::none;
     if (request.targetBytes != 0) {
-        encoded.choice = highestQualityWithin(RdTrials(planes, settings), request.targetBytes);
-    } else if (auto output = encodeRd(planes, settings)) {
+        YccPlanes planes;
+        if (!readYccPlanes(ycc, planes))
+            return encoded;
+        const RdTrials trials(planes, settings);
+        encoded.choice = highestQualityWithin(trials, request.targetBytes);
+        used = trials.subsamplingAt(encoded.choice.quality);
+    } else if (auto output = encodeRd(ycc, settings)) {
         encoded.choice.outcome = QualityChoice::Outcome::chosen;
         encoded.choice.quality = request.quality;
         encoded.choice.jpeg = std::move(output->bytes);
+        used = output->subsampling;
     }
     encoded.encoded = encoded.choice.outcome != QualityChoice::Outcome::unencodable &&
                       encoded.choice.outcome != QualityChoice::Outcome::unreadable;
-    encoded.subsampling =
-        planes.components() == 3
-            ? subsamplingName(resolveSubsampling(planes, encoded.choice.quality, request.subsampling))
-            : "gray";
+    encoded.subsampling = ycc.components() == 3 ? subsamplingName(used) : "gray";
     return encoded;
 }
 
 EncodedPicture encodePicture(RowSource& rows, const ConversionRequest& request,
-                             const std::vector<uint8_t>* profile)
+                             const std::vector<uint8_t>* profile, bool sourceChromaHalved)
 {
-    return request.fast ? encodePlain(rows, request, profile) : encodeByRate(rows, request, profile);
+    return request.fast ? encodePlain(rows, request, profile)
+                        : encodeByRate(rows, request, profile, sourceChromaHalved);
 }
 
 ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
@@ -318,7 +331,11 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     const bool profileTooLarge = profileMatches && facts.iccProfile.size() > kLargestJpegProfile;
     const bool keepProfile = profileMatches && !profileTooLarge;
     const std::vector<uint8_t>* profile = keepProfile ? &facts.iccProfile : nullptr;
-    const EncodedPicture encoded = fitsJpeg ? encodePicture(output, request, profile) : EncodedPicture{};
+    // Chroma the source had already halved has nothing finer to keep, unless
+    // the picture is made smaller.
+    const bool chromaHalved = facts.chromaHalved && !source.resized();
+    const EncodedPicture encoded =
+        fitsJpeg ? encodePicture(output, request, profile, chromaHalved) : EncodedPicture{};
     const QualityChoice& choice = encoded.choice;
     if (!source.finish(report))
         return report;

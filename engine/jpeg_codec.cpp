@@ -200,6 +200,9 @@ bool JpegCodec::readHeader()
     case JCS_RGB:
         colourKind_ = ColourKind::colour;
         facts_.variant = std::string(layout) + ", colour";
+        facts_.chromaHalved = decompressor_.num_components == 3 &&
+                              decompressor_.comp_info[1].h_samp_factor < decompressor_.max_h_samp_factor &&
+                              decompressor_.comp_info[1].v_samp_factor < decompressor_.max_v_samp_factor;
         break;
     case JCS_CMYK:
     case JCS_YCCK:

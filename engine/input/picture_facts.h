@@ -24,6 +24,9 @@ struct PictureFacts {
     // The source stores one bit a pixel: a black-and-white scan or drawing,
     // which JPEG can make many times larger.
     bool bilevel = false;
+    // The source keeps its chroma at half size across and down (a 4:2:0
+    // JPEG): there is no finer colour detail to keep.
+    bool chromaHalved = false;
     int32_t pages = 1;
     std::vector<std::string> warnings;
     // Some of the data was missing or corrupt; the warnings say what.

@@ -31,25 +31,17 @@ int cellSpan(const ComponentPlane& plane, int32_t x, int32_t y)
     return std::max({a, b, c, d}) - std::min({a, b, c, d});
 }
 
-bool hasSharpColourEdges(const YccPlanes& planes)
+bool hasSharpColourEdges(const ComponentPlane& blue, const ComponentPlane& red)
 {
-    const ComponentPlane& blue = planes.planes[1];
-    const ComponentPlane& red = planes.planes[2];
     uint64_t cells = 0;
     uint64_t sharp = 0;
-    for (int32_t y = 0; y + 1 < planes.height; y += 2 * kCellRowStep)
-        for (int32_t x = 0; x + 1 < planes.width; x += 2) {
+    for (int32_t y = 0; y + 1 < blue.height; y += 2 * kCellRowStep)
+        for (int32_t x = 0; x + 1 < blue.width; x += 2) {
             ++cells;
             if (cellSpan(blue, x, y) >= kSharpColourSpan || cellSpan(red, x, y) >= kSharpColourSpan)
                 ++sharp;
         }
     return cells > 0 && static_cast<double>(sharp) > kGraphicShare * static_cast<double>(cells);
-}
-
-bool chromaWhole(const YccPlanes& planes)
-{
-    return planes.components() == 3 && planes.planes[1].width == planes.width &&
-           planes.planes[1].height == planes.height;
 }
 
 } // namespace
@@ -74,22 +66,21 @@ SamplingFactors lumaFactors(Subsampling subsampling)
     }
 }
 
-Subsampling resolveSubsampling(const YccPlanes& planes, int quality, Subsampling requested)
+std::optional<Subsampling> subsamplingKnownAhead(bool colour, int quality, Subsampling requested,
+                                                 bool sourceChromaHalved)
 {
-    if (planes.components() != 3)
+    if (!colour)
         return Subsampling::none;
-    const ComponentPlane& chroma = planes.planes[1];
-    const bool halfAcross = chroma.width < planes.width;
-    const bool halfDown = chroma.height < planes.height;
-    if (halfAcross || halfDown) {
-        // Planes can be coded at their own size or halved further down.
-        if (halfDown || requested == Subsampling::both)
-            return Subsampling::both;
-        return Subsampling::across;
-    }
     if (requested != Subsampling::automatic)
         return requested;
-    if (quality >= kWholeChromaFromQuality || !chromaWhole(planes) || hasSharpColourEdges(planes))
+    if (quality >= kWholeChromaFromQuality)
         return Subsampling::none;
-    return Subsampling::both;
+    if (sourceChromaHalved)
+        return Subsampling::both;
+    return std::nullopt;
+}
+
+Subsampling subsamplingOfChroma(const ComponentPlane& blue, const ComponentPlane& red)
+{
+    return hasSharpColourEdges(blue, red) ? Subsampling::none : Subsampling::both;
 }

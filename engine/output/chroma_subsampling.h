@@ -4,6 +4,7 @@
 #include "output/ycc_planes.h"
 #include "velmora/convert.h"
 
+#include <optional>
 #include <string>
 
 using Subsampling = ChromaSubsampling;
@@ -18,9 +19,14 @@ struct SamplingFactors {
 };
 SamplingFactors lumaFactors(Subsampling subsampling);
 
-// `requested` unless it is automatic or the planes cannot give it (chroma
-// already at half size cannot be coded whole). Automatic keeps every
-// chroma sample where halving them would be seen: at near-lossless
-// qualities, and in pictures with sharp colour edges (palette pictures,
-// screenshots, graphics), which photographs do not have. Otherwise 4:2:0.
-Subsampling resolveSubsampling(const YccPlanes& planes, int quality, Subsampling requested);
+// The subsampling of a picture when it is known before its chroma is seen:
+// gray has none; a requested one is used; automatic keeps every chroma
+// sample at near-lossless qualities and halves chroma that the source had
+// already halved. Otherwise none: automatic looks at the chroma.
+std::optional<Subsampling> subsamplingKnownAhead(bool colour, int quality, Subsampling requested,
+                                                 bool sourceChromaHalved);
+// Automatic's choice once the chroma is seen: every sample kept in pictures
+// with sharp colour edges (palette pictures, screenshots, graphics), which
+// photographs do not have, where halving them would smear a colour into its
+// neighbour; otherwise 4:2:0. `blue` and `red` are at the picture's size.
+Subsampling subsamplingOfChroma(const ComponentPlane& blue, const ComponentPlane& red);

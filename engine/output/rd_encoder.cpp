@@ -1,179 +1,317 @@
 #include "output/rd_encoder.h"
 
-#include "output/block_dct.h"
-#include "output/block_symbols.h"
+#include "output/band_coder.h"
+#include "output/baseline_writer.h"
+#include "output/code_pricing.h"
+#include "output/coded_blocks.h"
 #include "output/coefficient_writer.h"
-#include "output/huffman_lengths.h"
-#include "output/overshoot_deringing.h"
+#include "output/huffman_table.h"
 #include "output/perceptual_tables.h"
-#include "output/trellis_quantiser.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
 
-// Where one coded component takes its samples: `plane`, averaged over
-// `stepAcross` x `stepDown` when the component is coded at less than the
-// plane's size.
-struct ComponentSource {
-    const ComponentPlane* plane;
-    int stepAcross;
-    int stepDown;
-    int32_t blocksAcross;
-    int32_t blocksDown;
-    int table; // 0 luma, 1 chroma: its AC code lengths
+int32_t ceilDiv(int32_t value, int32_t by)
+{
+    return static_cast<int32_t>((int64_t{value} + by - 1) / by);
+}
+
+// Bands between the thread that stages them and the threads that code
+// them: a few staged bands in circulation, so that memory stays bounded
+// and the reader is never far ahead of the coders.
+class BandQueue {
+public:
+    BandQueue(int bands, int stagedComponents, size_t stride)
+    {
+        for (int i = 0; i < bands; ++i) {
+            auto band = std::make_unique<StagedBand>();
+            band->stride = stride;
+            band->samples.resize(stride * static_cast<size_t>(kBandRows * stagedComponents));
+            free_.push_back(band.get());
+            all_.push_back(std::move(band));
+        }
+    }
+
+    StagedBand* freeBand()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !free_.empty(); });
+        StagedBand* band = free_.front();
+        free_.pop_front();
+        return band;
+    }
+    void push(StagedBand* band)
+    {
+        std::lock_guard lock(mutex_);
+        staged_.push_back(band);
+        changed_.notify_all();
+    }
+    // Null once the queue is closed and empty.
+    StagedBand* next()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !staged_.empty() || closed_; });
+        if (staged_.empty())
+            return nullptr;
+        StagedBand* band = staged_.front();
+        staged_.pop_front();
+        return band;
+    }
+    void release(StagedBand* band)
+    {
+        std::lock_guard lock(mutex_);
+        free_.push_back(band);
+        changed_.notify_all();
+    }
+    void close()
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::vector<std::unique_ptr<StagedBand>> all_;
+    std::deque<StagedBand*> free_;
+    std::deque<StagedBand*> staged_;
+    bool closed_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
 };
 
-// The samples of block (bx, by), shifted to be centred on zero; edges
-// repeat the last coded sample, as libjpeg pads.
-void loadEdgeBlock(const ComponentSource& source, int32_t bx, int32_t by, float samples[64])
+// One pass over `rows`: staged component s is the rows' component
+// staged[s]; `components` say what is coded of them. With `keptChroma`,
+// the rows' components 1 and 2 are kept there as they pass.
+struct Pass {
+    std::vector<int> staged;
+    std::vector<BandComponent> components;
+    YccPlanes* keptChroma = nullptr;
+};
+
+// Copies a row into a staged row and repeats its last sample to the end.
+void stageRow(const uint8_t* row, int32_t width, uint8_t* staged, size_t stride)
 {
-    const ComponentPlane& plane = *source.plane;
-    const int32_t codedWidth = (plane.width + source.stepAcross - 1) / source.stepAcross;
-    const int32_t codedHeight = (plane.height + source.stepDown - 1) / source.stepDown;
-    const float scale = 1.f / static_cast<float>(source.stepAcross * source.stepDown);
-    for (int y = 0; y < 8; ++y) {
-        const int32_t codedY = std::min(by * 8 + y, codedHeight - 1);
-        for (int x = 0; x < 8; ++x) {
-            const int32_t codedX = std::min(bx * 8 + x, codedWidth - 1);
-            int sum = 0;
-            for (int dy = 0; dy < source.stepDown; ++dy) {
-                const int32_t planeY = std::min(codedY * source.stepDown + dy, plane.height - 1);
-                const uint8_t* row = plane.rows[planeY];
-                for (int dx = 0; dx < source.stepAcross; ++dx)
-                    sum += row[std::min(codedX * source.stepAcross + dx, plane.width - 1)];
+    std::memcpy(staged, row, static_cast<size_t>(width));
+    std::memset(staged + width, row[width - 1], stride - static_cast<size_t>(width));
+}
+
+bool codePass(YccRows& rows, const Pass& pass, CodedBlocks& blocks, CodePricing& pricing, int threads)
+{
+    const int32_t width = rows.width();
+    const int32_t height = rows.height();
+    const int32_t bands = ceilDiv(height, kBandRows);
+    const size_t stride = static_cast<size_t>(ceilDiv(width, 16)) * 16;
+    const int stagedComponents = static_cast<int>(pass.staged.size());
+    threads = std::max(1, threads);
+    BandQueue queue(threads + 2, stagedComponents, stride);
+
+    std::atomic<bool> outOfMemory = false;
+    const auto code = [&] {
+        while (StagedBand* band = queue.next()) {
+            const TablePrices& prices = pricing.pricesFor(band->index);
+            TableCounts counts{};
+            try {
+                codeBand(*band, pass.components, prices, blocks, counts);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
             }
-            samples[8 * y + x] = static_cast<float>(sum) * scale - 128.f;
+            // Done even when it failed, so that no band waits for it.
+            pricing.bandDone(band->index, counts);
+            queue.release(band);
         }
-    }
-}
-
-// The same for blocks whose samples all lie inside the plane: most of
-// them, read without the edge checks.
-template <int across, int down>
-void loadInnerBlock(const ComponentPlane& plane, int32_t bx, int32_t by, float samples[64])
-{
-    constexpr float scale = 1.f / (across * down);
-    for (int y = 0; y < 8; ++y) {
-        const uint8_t* rows[down];
-        for (int dy = 0; dy < down; ++dy)
-            rows[dy] = plane.rows[(by * 8 + y) * down + dy] + bx * 8 * across;
-        for (int x = 0; x < 8; ++x) {
-            int sum = 0;
-            for (int dy = 0; dy < down; ++dy)
-                for (int dx = 0; dx < across; ++dx)
-                    sum += rows[dy][x * across + dx];
-            samples[8 * y + x] = static_cast<float>(sum) * scale - 128.f;
-        }
-    }
-}
-
-void loadBlock(const ComponentSource& source, int32_t bx, int32_t by, float samples[64])
-{
-    const ComponentPlane& plane = *source.plane;
-    const bool inside = (bx + 1) * 8 * source.stepAcross <= plane.width &&
-                        (by + 1) * 8 * source.stepDown <= plane.height;
-    if (!inside)
-        loadEdgeBlock(source, bx, by, samples);
-    else if (source.stepAcross == 1 && source.stepDown == 1)
-        loadInnerBlock<1, 1>(plane, bx, by, samples);
-    else if (source.stepDown == 1)
-        loadInnerBlock<2, 1>(plane, bx, by, samples);
-    else
-        loadInnerBlock<2, 2>(plane, bx, by, samples);
-}
-
-// First pass: plain rounding over a sample of the blocks, counted, so
-// that the trellis prices its levels with codes near the final ones.
-constexpr int32_t kCountedRowStep = 4;
-
-std::array<CodeLengths, 2> firstCodeLengths(const std::vector<ComponentSource>& sources,
-                                            const std::array<QuantTable, 3>& tables)
-{
-    std::array<SymbolCounts, 2> counts{};
-    seedAcSymbols(counts[0]);
-    seedAcSymbols(counts[1]);
-    float samples[64], coefficients[64];
-    int16_t levels[64];
-    for (size_t c = 0; c < sources.size(); ++c) {
-        const ComponentSource& source = sources[c];
-        for (int32_t by = 0; by < source.blocksDown; by += kCountedRowStep)
-            for (int32_t bx = 0; bx < source.blocksAcross; ++bx) {
-                loadBlock(source, bx, by, samples);
-                forwardDct(samples, coefficients);
-                roundLevels(coefficients, tables[c], levels);
-                countAcSymbols(levels, counts[source.table]);
+    };
+    bool read = true;
+    {
+        std::vector<std::jthread> coders;
+        for (int t = 0; t < threads; ++t)
+            coders.emplace_back(code);
+        // Closed before the coders are joined, however this block is left.
+        const struct Closer {
+            BandQueue& queue;
+            ~Closer() { queue.close(); }
+        } closer{queue};
+        for (int32_t b = 0; b < bands && read; ++b) {
+            StagedBand* band = queue.freeBand();
+            band->index = b;
+            for (int32_t y = 0; y < kBandRows; ++y) {
+                const int32_t pictureRow = b * kBandRows + y;
+                if (pictureRow >= height) {
+                    for (int s = 0; s < stagedComponents; ++s)
+                        std::memcpy(band->row(s, y), band->row(s, y - 1), stride);
+                    continue;
+                }
+                const uint8_t* components[3];
+                if (!rows.next(components)) {
+                    read = false;
+                    break;
+                }
+                for (int s = 0; s < stagedComponents; ++s)
+                    stageRow(components[pass.staged[static_cast<size_t>(s)]], width, band->row(s, y), stride);
+                if (pass.keptChroma != nullptr)
+                    for (int c = 0; c < 2; ++c)
+                        std::memcpy(pass.keptChroma->row(c, pictureRow), components[c + 1],
+                                    static_cast<size_t>(width));
             }
-    }
-    return {huffmanCodeLengths(counts[0]), huffmanCodeLengths(counts[1])};
-}
-
-// Second pass: every block through the trellis, written into the
-// writer's arrays. Each block depends only on its own samples and the
-// first pass's codes, so any share of rows gives the same levels.
-void quantiseRows(const ComponentSource& source, const QuantTable& steps, const CodeLengths& lengths,
-                  bool dering, const CoefficientWriter& writer, int component, int32_t firstRow,
-                  int32_t endRow)
-{
-    float samples[64], coefficients[64];
-    for (int32_t by = firstRow; by < endRow; ++by) {
-        JBLOCKROW blocks = writer.blockRow(component, by);
-        for (int32_t bx = 0; bx < source.blocksAcross; ++bx) {
-            loadBlock(source, bx, by, samples);
-            if (dering)
-                deringSaturatedEdges(samples, steps[0]);
-            forwardDct(samples, coefficients);
-            trellisLevels(coefficients, steps, lengths, distortionWeight(coefficients), blocks[bx]);
+            if (read)
+                queue.push(band);
         }
     }
+    if (outOfMemory)
+        throw std::bad_alloc();
+    return read;
+}
+
+// The file's Huffman tables: fitted to every symbol chosen, or standard.
+HuffmanTables tablesFor(const CodedBlocks& blocks, SamplingFactors luma, const TableCounts& acCounts,
+                        bool optimise)
+{
+    if (!optimise)
+        return standardHuffmanTables();
+    std::array<SymbolCounts, 2> dcCounts{};
+    countDcSymbols(blocks, luma, dcCounts);
+    HuffmanTables tables;
+    for (size_t t = 0; t < 2; ++t) {
+        tables.dc[t] = HuffmanTable::withLengths(huffmanCodeLengths(dcCounts[t]));
+        tables.ac[t] = HuffmanTable::withLengths(huffmanCodeLengths(acCounts[t]));
+    }
+    return tables;
+}
+
+bool writeProgressive(const BaselineFrame& frame, const CodedBlocks& blocks,
+                      const std::vector<uint8_t>* iccProfile, std::vector<uint8_t>& bytes)
+{
+    CoefficientWriter writer;
+    const CoefficientLayout layout{frame.width, frame.height, blocks.components(), frame.luma};
+    if (!writer.begin(layout, frame.steps, true))
+        return false;
+    for (int c = 0; c < blocks.components(); ++c)
+        for (int32_t row = 0; row < blocks.blocksDown(c); ++row)
+            blocks.expandRow(c, row, writer.blockRow(c, row));
+    return writer.finish(iccProfile, bytes);
+}
+
+class RdEncoder {
+public:
+    RdEncoder(YccRows& rows, const RdSettings& settings)
+        : rows_(rows), settings_(settings), colour_(rows.components() == 3),
+          tables_(perceptualTables(settings.quality)),
+          steps_{QuantSteps(tables_[0]), QuantSteps(tables_[1]), QuantSteps(tables_[2])},
+          blocks_(colour_ ? 3 : 1)
+    {
+    }
+
+    std::optional<RdOutput> encode();
+
+private:
+    BandComponent component(int component, int staged, Subsampling subsampling) const;
+    void setUpChroma(Subsampling subsampling);
+
+    YccRows& rows_;
+    const RdSettings& settings_;
+    const bool colour_;
+    const std::array<QuantTable, 3> tables_;
+    const std::array<QuantSteps, 3> steps_;
+    CodedBlocks blocks_;
+};
+
+BandComponent RdEncoder::component(int c, int staged, Subsampling subsampling) const
+{
+    const SamplingFactors luma = lumaFactors(subsampling);
+    const bool chroma = c > 0;
+    return BandComponent{staged,
+                         c,
+                         chroma ? luma.across : 1,
+                         chroma ? luma.down : 1,
+                         &steps_[static_cast<size_t>(c)],
+                         tables_[static_cast<size_t>(c)][0],
+                         !chroma};
+}
+
+void RdEncoder::setUpChroma(Subsampling subsampling)
+{
+    const SamplingFactors luma = lumaFactors(subsampling);
+    for (int c = 1; c < 3; ++c)
+        blocks_.setUpComponent(c, ceilDiv(rows_.width(), 8 * luma.across),
+                               ceilDiv(rows_.height(), 8 * luma.down));
+}
+
+std::optional<RdOutput> RdEncoder::encode()
+{
+    const int32_t width = rows_.width();
+    const int32_t height = rows_.height();
+    if (width < 1 || height < 1)
+        return std::nullopt;
+    const int32_t bands = ceilDiv(height, kBandRows);
+    blocks_.setUpComponent(0, ceilDiv(width, 8), ceilDiv(height, 8));
+
+    RdOutput output;
+    const std::optional<Subsampling> ahead = subsamplingKnownAhead(
+        colour_, settings_.quality, settings_.subsampling, settings_.sourceChromaHalved);
+    Pass first;
+    first.staged = {0};
+    first.components = {component(0, 0, ahead.value_or(Subsampling::none))};
+    YccPlanes keptChroma;
+    if (colour_ && ahead) {
+        setUpChroma(*ahead);
+        first.staged = {0, 1, 2};
+        first.components.push_back(component(1, 1, *ahead));
+        first.components.push_back(component(2, 2, *ahead));
+    } else if (colour_) {
+        if (!keptChroma.allocate(width, height, 2))
+            return std::nullopt;
+        first.keptChroma = &keptChroma;
+    }
+    CodePricing pricing(settings_.optimise, bands);
+    if (!codePass(rows_, first, blocks_, pricing, settings_.threads))
+        return std::nullopt;
+    output.subsampling = ahead.value_or(Subsampling::none);
+    TableCounts counts = pricing.totals();
+
+    if (colour_ && !ahead) {
+        output.subsampling = subsamplingOfChroma(keptChroma.planes[0], keptChroma.planes[1]);
+        setUpChroma(output.subsampling);
+        Pass chroma;
+        chroma.staged = {0, 1};
+        chroma.components = {component(1, 0, output.subsampling), component(2, 1, output.subsampling)};
+        CodePricing chromaPricing(settings_.optimise, bands);
+        StoredYccRows chromaRows(keptChroma);
+        if (!codePass(chromaRows, chroma, blocks_, chromaPricing, settings_.threads))
+            return std::nullopt;
+        counts[1] = chromaPricing.totals()[1];
+    }
+
+    const BaselineFrame frame{width, height, lumaFactors(output.subsampling), tables_};
+    if (settings_.progressive) {
+        if (!writeProgressive(frame, blocks_, settings_.iccProfile, output.bytes))
+            return std::nullopt;
+    } else {
+        output.bytes = writeBaseline(frame, blocks_, tablesFor(blocks_, frame.luma, counts, settings_.optimise),
+                                     settings_.iccProfile);
+    }
+    return output;
 }
 
 } // namespace
 
+std::optional<RdOutput> encodeRd(YccRows& rows, const RdSettings& settings)
+{
+    try {
+        return RdEncoder(rows, settings).encode();
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<RdOutput> encodeRd(const YccPlanes& planes, const RdSettings& settings)
 {
-    if (planes.width < 1 || planes.height < 1 || planes.components() < 1)
-        return std::nullopt;
-    RdOutput output;
-    output.subsampling = resolveSubsampling(planes, settings.quality, settings.subsampling);
-    const std::array<QuantTable, 3> tables = perceptualTables(settings.quality);
-    const SamplingFactors luma = lumaFactors(output.subsampling);
-
-    CoefficientWriter writer;
-    const CoefficientLayout layout{planes.width, planes.height, planes.components(), luma};
-    if (!writer.begin(layout, tables, settings.progressive))
-        return std::nullopt;
-
-    std::vector<ComponentSource> sources;
-    for (int c = 0; c < planes.components(); ++c) {
-        const ComponentPlane& plane = planes.planes[c];
-        const bool fullAcross = plane.width == planes.width;
-        const bool fullDown = plane.height == planes.height;
-        sources.push_back({&plane, c > 0 && fullAcross && luma.across == 2 ? 2 : 1,
-                           c > 0 && fullDown && luma.down == 2 ? 2 : 1, writer.blocksAcross(c),
-                           writer.blocksDown(c), c == 0 ? 0 : 1});
-    }
-    const std::array<CodeLengths, 2> lengths = firstCodeLengths(sources, tables);
-
-    // The rows of every component, shared in two halves (and so on).
-    const int threads = std::max(1, settings.threads);
-    const auto share = [&](int part) {
-        for (int c = 0; c < planes.components(); ++c) {
-            const ComponentSource& source = sources[c];
-            const int32_t first = source.blocksDown * part / threads;
-            const int32_t end = source.blocksDown * (part + 1) / threads;
-            quantiseRows(source, tables[c],
-                         lengths[source.table], c == 0, writer, c, first, end);
-        }
-    };
-    {
-        std::vector<std::jthread> others;
-        for (int part = 1; part < threads; ++part)
-            others.emplace_back(share, part);
-        share(0);
-    }
-    if (!writer.finish(settings.iccProfile, output.bytes))
-        return std::nullopt;
-    return output;
+    StoredYccRows rows(planes);
+    return encodeRd(rows, settings);
 }

@@ -10,6 +10,8 @@ constexpr double kHeaderBytes = 600;
 RdTrials::RdTrials(const YccPlanes& planes, const RdSettings& settings)
     : planes_(planes), settings_(settings), sample_(planes.sampledColumns())
 {
+    if (planes.components() == 3 && settings.subsampling == Subsampling::automatic)
+        ofChroma_ = subsamplingOfChroma(planes.planes[1], planes.planes[2]);
 }
 
 double RdTrials::fixedBytes() const
@@ -18,13 +20,20 @@ double RdTrials::fixedBytes() const
            static_cast<double>(settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
 }
 
+Subsampling RdTrials::subsamplingAt(int quality) const
+{
+    return subsamplingKnownAhead(planes_.components() == 3, quality, settings_.subsampling,
+                                 settings_.sourceChromaHalved)
+        .value_or(ofChroma_);
+}
+
 std::optional<std::vector<uint8_t>> RdTrials::encode(int quality, bool sampled) const
 {
     RdSettings settings = settings_;
     settings.quality = quality;
     // A sample is coded as the whole picture would be at this quality,
     // whatever its own colours suggest.
-    settings.subsampling = resolveSubsampling(planes_, quality, settings_.subsampling);
+    settings.subsampling = subsamplingAt(quality);
     // Two trials run at once; each on one thread keeps to the two cores.
     settings.threads = 1;
     const auto output = encodeRd(sampled ? sample_ : planes_, settings);

@@ -1,11 +1,10 @@
-// A picture as the rate-distortion encoder takes it: YCbCr (or gray)
-// component planes, before any chroma subsampling, so that the encoder can
-// choose the subsampling after looking at the colour. A source that decodes
-// to planes of its own (HEIF's YCbCr, possibly with chroma already at half
-// size) can fill them directly and skip RGB.
+// A whole picture held as YCbCr (or gray) component planes, for the
+// target-size search, which encodes the same picture at several qualities,
+// and for the chroma the default encoder keeps until it has chosen the
+// subsampling.
 #pragma once
 
-#include "output/row_source.h"
+#include "output/ycc_rows.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,27 +14,48 @@ struct ComponentPlane {
     int32_t width = 0;
     int32_t height = 0;
     // One pointer a row, `width` samples each; the samples live in the
-    // picture's storage.
+    // planes' storage.
     std::vector<const uint8_t*> rows;
 };
 
 struct YccPlanes {
     int32_t width = 0;
     int32_t height = 0;
-    // Y, Cb, Cr, or Y alone. Chroma planes are the picture's size or half
-    // of it (rounded up) across, down or both.
+    // Y, Cb, Cr, or Y alone, each the picture's size.
     std::vector<ComponentPlane> planes;
     // Shared, so that a sample of the rows can point into the same samples.
-    std::shared_ptr<const std::vector<uint8_t>> storage;
+    std::shared_ptr<uint8_t[]> storage;
 
     int components() const { return static_cast<int>(planes.size()); }
+
+    // Planes of `components` planes of width x height, their samples
+    // uninitialised; false when the memory could not be had.
+    bool allocate(int32_t width, int32_t height, int components);
+    uint8_t* row(int component, int32_t y)
+    {
+        return const_cast<uint8_t*>(planes[static_cast<size_t>(component)].rows[static_cast<size_t>(y)]);
+    }
 
     // The target-size search's sample (size_sample.h) as a picture of its
     // own, pointing into the same samples.
     YccPlanes sampledColumns() const;
 };
 
-// Reads every row of `rows` and converts them with libjpeg's integer
-// formulas: RGB to YCbCr, or gray as it is, then libjpeg's smoothing
-// (0 to 100) at full size. False when a row could not be read.
-bool readYccPlanes(RowSource& rows, int smoothing, YccPlanes& planes);
+// Reads every row of `rows` into `planes`. False when a row could not be
+// read or the memory could not be had.
+bool readYccPlanes(YccRows& rows, YccPlanes& planes);
+
+// The rows of planes, from the top.
+class StoredYccRows final : public YccRows {
+public:
+    explicit StoredYccRows(const YccPlanes& planes) : planes_(planes) {}
+
+    int32_t width() const override { return planes_.width; }
+    int32_t height() const override { return planes_.height; }
+    int components() const override { return planes_.components(); }
+    bool next(const uint8_t* components[3]) override;
+
+private:
+    const YccPlanes& planes_;
+    int32_t nextRow_ = 0;
+};
