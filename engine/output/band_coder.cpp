@@ -3,6 +3,7 @@
 #include "output/block_dct.h"
 #include "output/overshoot_deringing.h"
 #include "output/sample_kernels.h"
+#include "output/trellis_quantiser.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ VELMORA_KERNEL void codeComponent(const StagedBand& band, const BandComponent& c
             break;
         for (int32_t bx = 0; bx < across_; ++bx) {
             loadBlock<across, down>(band, component.staged, r, bx, samples);
-            if (component.luma)
+            if (component.luma && hasSaturatedSamples(samples))
                 deringSaturatedEdges(samples, component.dcStep);
             forwardDct(samples, coefficients);
             trellisLevels(coefficients, *component.steps, prices, distortionWeight(coefficients), levels);

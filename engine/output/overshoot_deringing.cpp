@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr float kWhite = 127.f; // 255, centred
-constexpr float kBlack = -128.f;
 // The bump never exceeds this, nor twice the DC step, which keeps the
 // block's average where its DC level can still code it.
 constexpr float kLargestOvershoot = 31.f;
@@ -57,14 +55,6 @@ void overshoot(float samples[64], float limit, float direction, float dcStep)
 
 void deringSaturatedEdges(float samples[64], int dcStep)
 {
-    // Most blocks have nothing saturated: one pass tells.
-    float lowest = samples[0], highest = samples[0];
-    for (int i = 1; i < 64; ++i) {
-        lowest = std::min(lowest, samples[i]);
-        highest = std::max(highest, samples[i]);
-    }
-    if (highest < kWhite && lowest > kBlack)
-        return;
     overshoot(samples, kWhite, 1.f, static_cast<float>(dcStep));
     overshoot(samples, kBlack, -1.f, static_cast<float>(dcStep));
 }

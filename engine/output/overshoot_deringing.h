@@ -8,7 +8,24 @@
 // whose ringing lands above 255, where the clamp removes it.
 #pragma once
 
+#include "output/sample_kernels.h"
+
+// 255 and 0, centred on zero.
+inline constexpr float kWhite = 127.f;
+inline constexpr float kBlack = -128.f;
+
 // `samples` (an 8 x 8 luma block, centred on zero) with saturated runs
 // raised past 255 (or lowered past 0) by at most a little more than the DC
 // step, in blocks where some but not all samples are saturated.
 void deringSaturatedEdges(float samples[64], int dcStep);
+
+// Whether any sample of the block is saturated, so that deringing has
+// something to do: the test most blocks end at, vectorised.
+VELMORA_KERNEL
+bool hasSaturatedSamples(const float samples[64])
+{
+    bool saturated = false;
+    for (int i = 0; i < 64; ++i)
+        saturated |= (samples[i] >= kWhite) | (samples[i] <= kBlack);
+    return saturated;
+}

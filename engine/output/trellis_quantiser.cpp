@@ -8,14 +8,6 @@
 
 namespace {
 
-// The weight is kWeight / (kMaskingFloor + mean squared AC coefficient):
-// a flat block's squared error of one step costs about 19 bits, and a
-// block whose AC coefficients have an RMS of 45 (busy texture) half that.
-// These are MozJPEG's published defaults, carried over to orthonormal
-// coefficients and errors counted in quantiser steps.
-constexpr float kWeight = 27554.f;     // 2^14.75
-constexpr float kMaskingFloor = 1448.f; // 2^10.5
-
 // Levels of DC are limited so that the difference of two neighbours
 // always fits baseline's 11-bit category.
 constexpr int kLargestDcLevel = 1023;
@@ -45,14 +37,6 @@ AcPrices::AcPrices(const CodeLengths& lengths)
     }
     endOfBlock = lengths[kEndOfBlock] == 0 ? kNever : lengths[kEndOfBlock];
     zeroRun16 = lengths[kZeroRun16] == 0 ? kNever : lengths[kZeroRun16];
-}
-
-float distortionWeight(const float coefficients[64])
-{
-    float energy = 0;
-    for (int i = 1; i < 64; ++i)
-        energy += coefficients[i] * coefficients[i];
-    return kWeight / (kMaskingFloor + energy / 63);
 }
 
 void roundLevels(const float coefficients[64], const QuantSteps& steps, int16_t levels[64])

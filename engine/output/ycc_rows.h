@@ -37,6 +37,12 @@ private:
     // Converts source row y into slot y % 3; false when it could not be read.
     bool convert(int32_t y);
     uint8_t* slot(int32_t y, int component);
+    // The work on one row's samples, compiled for the baseline processor
+    // and for AVX2.
+    void convertSamples(const uint8_t* pixels, int32_t y);
+    void convertSamplesWithAvx2(const uint8_t* pixels, int32_t y);
+    void smooth(int32_t y, const uint8_t* components[3]);
+    void smoothWithAvx2(int32_t y, const uint8_t* components[3]);
 
     RowSource& source_;
     const int smoothing_;

@@ -136,7 +136,7 @@ TEST_F(ConvertToolTest, AKeptCopyCarriesNoMoreMetadataThanAConversion)
     for (const MetadataChoice& c : kMetadataChoices) {
         SCOPED_TRACE(c.output);
         auto arguments = c.arguments;
-        arguments.insert(arguments.end(), {"-q", "95", "-o", c.output, "photo.jpg"});
+        arguments.insert(arguments.end(), {"-q", "100", "-o", c.output, "photo.jpg"});
         const ProgramRun result = run(arguments);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_NE(result.out.find("kept as it was"), std::string::npos) << result.out;

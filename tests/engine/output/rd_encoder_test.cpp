@@ -190,24 +190,34 @@ TEST_F(RdEncoderTest, FastIsThePlainEncoderByteForByte)
     EXPECT_EQ(convert(picture, request).result, kInvalidArguments);
 }
 
-TEST(RdEncoderThreadsTest, TheBytesDoNotDependOnTheThreads)
+// Bands are coded on any number of threads in any order, from rows handed
+// over as they come or from planes held whole: the same bytes every time.
+TEST(RdEncoderThreadsTest, TheBytesDoNotDependOnTheThreadsNorOnHowTheRowsArrive)
 {
     const TestPicture picture = makePhotoLikePicture(333, 251);
     PictureRows rows(picture);
+    ConvertedYccRows converted(rows, 10);
     YccPlanes planes;
-    ASSERT_TRUE(readYccPlanes(rows, 10, planes));
-    for (const ChromaSubsampling subsampling : {ChromaSubsampling::none, ChromaSubsampling::both}) {
+    ASSERT_TRUE(readYccPlanes(converted, planes));
+    for (const ChromaSubsampling subsampling :
+         {ChromaSubsampling::none, ChromaSubsampling::both, ChromaSubsampling::automatic}) {
+        SCOPED_TRACE(subsamplingName(subsampling));
         RdSettings settings;
         settings.subsampling = subsampling;
         settings.threads = 1;
         const auto single = encodeRd(planes, settings);
-        settings.threads = 2;
-        const auto two = encodeRd(planes, settings);
-        settings.threads = 5;
-        const auto five = encodeRd(planes, settings);
-        ASSERT_TRUE(single && two && five);
-        EXPECT_EQ(single->bytes, two->bytes);
-        EXPECT_EQ(single->bytes, five->bytes);
+        ASSERT_TRUE(single);
+        for (const int threads : {2, 5}) {
+            settings.threads = threads;
+            const auto several = encodeRd(planes, settings);
+            ASSERT_TRUE(several);
+            EXPECT_EQ(single->bytes, several->bytes) << threads << " threads";
+            PictureRows again(picture);
+            ConvertedYccRows streamed(again, 10);
+            const auto fromRows = encodeRd(streamed, settings);
+            ASSERT_TRUE(fromRows);
+            EXPECT_EQ(single->bytes, fromRows->bytes) << threads << " threads, rows as they come";
+        }
     }
 }
 
