@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Peak memory of velmora-convert for each input format at 24 MP, for tiny
+# Peak memory of velmora-convert for each input format at 24 MP, for an
+# 80 MP JPEG (whose chroma the default encoder halves as it comes) and PNG
+# (whose chroma it keeps until it has chosen the subsampling), for tiny
 # files whose canvas is huge (an animated WebP of 94 bytes and a GIF of 35
 # bytes, both 16384 x 16384 around a 1 x 1 frame), and for a batch of
 # 24 MP photographs with -j 64. Each row's peak resident memory (of the
@@ -72,6 +74,13 @@ done
 for extension in heic avif webp gif; do
   [[ " ${made[*]} " == *" $extension "* ]] ||
     printf '%-26s skipped: no program here writes it\n' "24 MP ${extension^^}"
+done
+rm -f "$sample".*
+large=$scratch/sample-10000x8000
+for extension in jpg png; do
+  "$build/tools/velmora-sample" 10000 8000 "$large.$extension"
+  measure "80 MP ${extension^^}" 10000 8000 1 "$large.$extension"
+  rm -f "$large.$extension"
 done
 
 "$build/bench/memory_bombs" "$scratch"

@@ -360,7 +360,7 @@ Options:
   -j, --jobs N       convert up to N files at the same time (at most twice
                      the number of processor cores); default: the number of
                      cores. A file starts only while the estimated memory of
-                     those in progress (12 bytes a pixel, 3 with --fast,
+                     those in progress (6 bytes a pixel, 3 with --fast,
                      and 64 MiB each) fits in half of the available memory,
                      so a large N waits instead of swapping
       --background COLOUR

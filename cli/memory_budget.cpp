@@ -10,11 +10,12 @@ namespace {
 // The encoder, the library state of the readers and the output JPEG of an
 // ordinary photograph.
 constexpr uint64_t kWorkingSet = uint64_t{64} << 20;
-// The decoded picture; the default encoder also holds the picture's YCbCr
-// planes (3 bytes a pixel) and its quantised blocks (2 bytes a sample: up
-// to 6 a pixel with every colour sample kept).
+// The decoded picture; the default encoder also holds the chroma it keeps
+// until it has chosen the subsampling (2 bytes a pixel) and its quantised
+// blocks as symbols (well under 1 byte a pixel for a photograph; the
+// target-size search holds the picture's YCbCr planes instead, 3 bytes).
 constexpr uint64_t kBytesPerPixel = 3;
-constexpr uint64_t kEncoderBytesPerPixel = 9;
+constexpr uint64_t kEncoderBytesPerPixel = 3;
 
 } // namespace
 

@@ -48,7 +48,7 @@ private:
 uint64_t batchMemoryBudget(const std::string& meminfoPath = "/proc/meminfo");
 
 // What converting `input` with `settings` is expected to take at its peak:
-// the picture its header declares at 12 bytes a pixel (3 with the plain
+// the picture its header declares at 6 bytes a pixel (3 with the plain
 // encoder), and a working set.
 // A picture the engine refuses before decoding costs the working set only.
 uint64_t conversionMemory(const std::string& input, const ConversionRequest& settings);

@@ -6,10 +6,16 @@
 namespace {
 
 // Band k is priced with the symbols of the bands above k - kLag, fitted
-// again every kRefit bands: far enough above that several threads never
-// wait for each other, and seldom enough that fitting costs nothing.
+// again each time their number doubles from kFirstFit: far enough above
+// that several threads never wait for each other, and seldom enough that
+// fitting costs nothing (the statistics settle as they grow).
 constexpr int32_t kLag = 4;
-constexpr int32_t kRefit = 4;
+constexpr int32_t kFirstFit = 4;
+
+bool isFittedAt(int32_t bands)
+{
+    return bands >= kFirstFit && (bands & (bands - 1)) == 0;
+}
 
 TablePrices standardPrices()
 {
@@ -26,7 +32,12 @@ CodePricing::CodePricing(bool fitted, int32_t bands) : fitted_(fitted), pending_
 
 int32_t CodePricing::fittedTo(int32_t band)
 {
-    return band < kLag + kRefit ? 0 : (band - kLag) / kRefit * kRefit;
+    if (band < kLag + kFirstFit)
+        return 0;
+    int32_t fitted = kFirstFit;
+    while (fitted * 2 <= band - kLag)
+        fitted *= 2;
+    return fitted;
 }
 
 void CodePricing::fitPrices(int32_t bands)
@@ -60,7 +71,7 @@ void CodePricing::bandDone(int32_t band, const TableCounts& counts)
                 totals_[t][s] += done[t][s];
         pending_[static_cast<size_t>(bandsInOrder_)].reset();
         ++bandsInOrder_;
-        if (fitted_ && bandsInOrder_ % kRefit == 0 && bandsInOrder_ >= kRefit) {
+        if (fitted_ && isFittedAt(bandsInOrder_)) {
             fitPrices(bandsInOrder_);
             fittedNew = true;
         }

@@ -12,8 +12,8 @@ JpegHugePages& watcherOf(j_common_ptr info)
     return *static_cast<JpegHugePages*>(info->client_data);
 }
 
-// Only whole, aligned huge pages inside the block are advised, so nothing
-// outside it changes.
+} // namespace
+
 void adviseHugePages(void* start, size_t bytes)
 {
     const auto begin = reinterpret_cast<uintptr_t>(start);
@@ -22,8 +22,6 @@ void adviseHugePages(void* start, size_t bytes)
     if (alignedEnd > alignedBegin)
         madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
-
-} // namespace
 
 void JpegHugePages::watch(j_common_ptr info)
 {

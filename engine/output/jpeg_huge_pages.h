@@ -16,6 +16,10 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+// Advises the whole, aligned huge pages inside the block for huge pages, so
+// nothing outside it changes; best before anything has touched them.
+void adviseHugePages(void* start, size_t bytes);
+
 class JpegHugePages {
 public:
     // Call right after jpeg_create_compress or jpeg_create_decompress. Uses

@@ -10,7 +10,8 @@ constexpr double kHeaderBytes = 600;
 RdTrials::RdTrials(const YccPlanes& planes, const RdSettings& settings)
     : planes_(planes), settings_(settings), sample_(planes.sampledColumns())
 {
-    if (planes.components() == 3 && settings.subsampling == Subsampling::automatic)
+    // Looked at only when no quality can decide without it.
+    if (!subsamplingKnownAhead(planes.components() == 3, 1, settings.subsampling, settings.sourceChromaHalved))
         ofChroma_ = subsamplingOfChroma(planes.planes[1], planes.planes[2]);
 }
 
@@ -34,8 +35,10 @@ std::optional<std::vector<uint8_t>> RdTrials::encode(int quality, bool sampled) 
     // A sample is coded as the whole picture would be at this quality,
     // whatever its own colours suggest.
     settings.subsampling = subsamplingAt(quality);
-    // Two trials run at once; each on one thread keeps to the two cores.
-    settings.threads = 1;
+    // Whole pictures are tried two at once, each on one thread, which keeps
+    // to the two cores; samples are tried one at a time.
+    settings.threads = sampled ? settings_.threads : 1;
+
     const auto output = encodeRd(sampled ? sample_ : planes_, settings);
     if (!output)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "output/ycc_planes.h"
 
+#include "output/jpeg_huge_pages.h"
 #include "output/size_sample.h"
 
 #include <cstring>
@@ -9,8 +10,11 @@ bool YccPlanes::allocate(int32_t planeWidth, int32_t planeHeight, int components
 {
     const size_t planeBytes = static_cast<size_t>(planeWidth) * static_cast<size_t>(planeHeight);
     try {
-        // Not zeroed: every sample is written before it is read.
-        storage.reset(new uint8_t[planeBytes * static_cast<size_t>(components)]);
+        // Not zeroed: every sample is written before it is read. Huge pages
+        // spare most of the page faults of filling it.
+        const size_t bytes = planeBytes * static_cast<size_t>(components);
+        storage.reset(new uint8_t[bytes]);
+        adviseHugePages(storage.get(), bytes);
         width = planeWidth;
         height = planeHeight;
         planes.assign(static_cast<size_t>(components), ComponentPlane{planeWidth, planeHeight, {}});

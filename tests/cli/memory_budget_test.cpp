@@ -54,7 +54,7 @@ TEST_F(TempFolderTest, AConversionIsExpectedToTakeItsPictureAndAWorkingSet)
     const std::string notes = temp_.file("notes.png");
     std::ofstream(notes) << "not a picture";
     const ConversionRequest settings;
-    EXPECT_EQ(conversionMemory(photo, settings), 640 * 480 * 12 + kWorkingSet);
+    EXPECT_EQ(conversionMemory(photo, settings), 640 * 480 * 6 + kWorkingSet);
     EXPECT_EQ(conversionMemory(photo, {.fast = true}), 640 * 480 * 3 + kWorkingSet);
     // Refused before anything is decoded.
     EXPECT_EQ(conversionMemory(photo, {.pixelLimit = 1000}), kWorkingSet);
