@@ -4,6 +4,7 @@
 // they were.
 #include "format_fixtures.h"
 #include "image_fixtures.h"
+#include "output/huffman_table.h"
 #include "output/overshoot_deringing.h"
 #include "output/rd_encoder.h"
 #include "picture_rows.h"
@@ -16,6 +17,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <jpeglib.h>
@@ -161,6 +163,23 @@ TEST_F(RdEncoderTest, KeepsEveryColourSampleOfAPalettePictureAndHalvesAPhotograp
     // Near-lossless output keeps every sample.
     request.quality = 99;
     EXPECT_EQ(convert(makePhotoLikePicture(240, 160), request).subsampling, "4:4:4");
+
+    // A JPEG that halved its chroma has no finer colour to keep; one that
+    // kept every sample is looked at.
+    struct Case {
+        int lumaSampling;
+        const char* expected;
+    };
+    const Case cases[] = {{2, "4:2:0"}, {1, "4:4:4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lumaSampling << "x" << c.lumaSampling);
+        request.sourcePath = temp_.file("palette.jpg");
+        writeJpegFixture(request.sourcePath, makePalettePicture(240, 160),
+                         {.horizontalSampling = c.lumaSampling, .verticalSampling = c.lumaSampling});
+        request.destinationPath = temp_.file("out.jpg");
+        request.quality = 75;
+        EXPECT_EQ(convertImage(request).subsampling, c.expected);
+    }
 }
 
 // The same picture at the same quality: fewer bytes than the plain
@@ -188,6 +207,91 @@ TEST_F(RdEncoderTest, FastIsThePlainEncoderByteForByte)
     request.fast = true;
     request.progressive = true;
     EXPECT_EQ(convert(picture, request).result, kInvalidArguments);
+}
+
+// The Huffman tables a file carries (DHT), by class and number: 0x00 and
+// 0x01 DC, 0x10 and 0x11 AC.
+std::map<int, HuffmanTable> huffmanTablesOf(const std::vector<uint8_t>& bytes)
+{
+    std::map<int, HuffmanTable> tables;
+    for (size_t i = 2; i + 4 < bytes.size() && bytes[i] == 0xFF && bytes[i + 1] != 0xDA;) {
+        const size_t length = size_t{bytes[i + 2]} << 8 | bytes[i + 3];
+        if (bytes[i + 1] == 0xC4) {
+            for (size_t at = i + 4; at < i + 2 + length;) {
+                HuffmanTable table;
+                size_t total = 0;
+                for (int bits = 1; bits <= 16; ++bits) {
+                    table.counts[static_cast<size_t>(bits)] = bytes[at + static_cast<size_t>(bits)];
+                    total += bytes[at + static_cast<size_t>(bits)];
+                }
+                table.symbols.assign(bytes.begin() + static_cast<ptrdiff_t>(at + 17),
+                                     bytes.begin() + static_cast<ptrdiff_t>(at + 17 + total));
+                tables[bytes[at]] = table;
+                at += 17 + total;
+            }
+        }
+        i += 2 + length;
+    }
+    return tables;
+}
+
+// Without optimising, the file carries the standard tables, which the
+// trellis priced its choices with: larger, and still the same picture.
+TEST_F(RdEncoderTest, WithoutOptimisingItWritesTheStandardTables)
+{
+    const TestPicture picture = makePhotoLikePicture(200, 120);
+    ConversionRequest request;
+    ASSERT_EQ(convert(picture, request).result, kConverted);
+    const std::vector<uint8_t> optimised = output();
+    const TestPicture fitted = decoded();
+    request.optimise = false;
+    ASSERT_EQ(convert(picture, request).result, kConverted);
+    const std::vector<uint8_t> standard = output();
+    EXPECT_GT(standard.size(), optimised.size());
+    EXPECT_GT(psnr(decoded(), fitted), 40.0);
+
+    const std::map<int, HuffmanTable> tables = huffmanTablesOf(standard);
+    const HuffmanTables& expected = standardHuffmanTables();
+    ASSERT_EQ(tables.size(), 4u);
+    for (size_t t = 0; t < 2; ++t) {
+        EXPECT_EQ(tables.at(static_cast<int>(t)).counts, expected.dc[t].counts);
+        EXPECT_EQ(tables.at(static_cast<int>(t)).symbols, expected.dc[t].symbols);
+        EXPECT_EQ(tables.at(0x10 + static_cast<int>(t)).counts, expected.ac[t].counts);
+        EXPECT_EQ(tables.at(0x10 + static_cast<int>(t)).symbols, expected.ac[t].symbols);
+    }
+    EXPECT_NE(huffmanTablesOf(optimised).at(0x10).counts, expected.ac[0].counts);
+}
+
+// The largest levels there are (a checkerboard at quality 100: AC levels
+// near 1020, eleven-bit DC differences) are coded and decoded exactly.
+TEST_F(RdEncoderTest, CodesTheLargestLevels)
+{
+    TestPicture board{64, 40, 1, std::vector<uint8_t>(64 * 40)};
+    for (int y = 0; y < board.height; ++y)
+        for (int x = 0; x < board.width; ++x)
+            board.row(y)[x] = ((x + y) & 1) != 0 || x >= 48 ? 255 : 0;
+    ConversionRequest request;
+    request.quality = 100;
+    request.smoothing = 0;
+    ASSERT_EQ(convert(board, request).result, kConverted);
+    EXPECT_GT(psnr(decoded(), board), 35.0);
+}
+
+// Readers hand their rows over in different bands (a PNG row by row, a
+// bottom-up BMP all at once at its end): the encoder's own bands decide,
+// so the bytes are the same.
+TEST_F(RdEncoderTest, TheBytesDoNotDependOnHowTheReaderHandsOverItsRows)
+{
+    const TestPicture picture = makePhotoLikePicture(150, 99);
+    ConversionRequest request;
+    ASSERT_EQ(convert(picture, request).result, kConverted);
+    const std::vector<uint8_t> fromPng = output();
+    const std::string bmp = temp_.file("source.bmp");
+    writeFileBytes(bmp, makeBmp(picture));
+    request.sourcePath = bmp;
+    request.destinationPath = temp_.file("from_bmp.jpg");
+    ASSERT_EQ(convertImage(request).result, kConverted);
+    EXPECT_EQ(readFileBytes(request.destinationPath), fromPng);
 }
 
 // Bands are coded on any number of threads in any order, from rows handed
