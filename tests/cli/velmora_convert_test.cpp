@@ -348,6 +348,7 @@ TEST_F(ConvertToolTest, SettingsReachTheEncoder)
         {{"-q", "20", "-o", "q20.jpg"}, "q20.jpg"},
         {{"--fast", "-o", "fast.jpg"}, "fast.jpg"},
         {{"--fast", "--no-optimise", "-o", "standard.jpg"}, "standard.jpg"},
+        {{"--no-optimise", "-o", "default-standard.jpg"}, "default-standard.jpg"},
         {{"--progressive", "-o", "progressive.jpg"}, "progressive.jpg"},
         {{"--subsampling", "444", "-o", "444.jpg"}, "444.jpg"},
         {{"-g", "-o", "gray.jpg"}, "gray.jpg"},
@@ -368,6 +369,7 @@ TEST_F(ConvertToolTest, SettingsReachTheEncoder)
     // Optimised Huffman tables and progressive scans change the coding,
     // never the pixels.
     EXPECT_LT(size("fast.jpg"), size("standard.jpg"));
+    EXPECT_LT(size("default.jpg"), size("default-standard.jpg"));
     EXPECT_EQ(meanAbsoluteDifference(decodeJpegFixture(at("fast.jpg")),
                                      decodeJpegFixture(at("standard.jpg"))),
               0.0);

@@ -61,8 +61,9 @@ struct ConversionRequest {
     int quality = kDefaultQuality;     // 1 to 100
     int smoothing = kDefaultSmoothing; // 0 to 100
     bool grayscale = false;
-    // Huffman tables fitted to the picture; the default encoder always fits
-    // them, so this matters with `fast` only.
+    // Huffman tables fitted to the picture (a few per cent smaller);
+    // otherwise the standard tables, which the default encoder then also
+    // prices its choices with.
     bool optimise = true;
     // Transparent pixels are composited over this colour.
     RgbColour background{};
