@@ -1,6 +1,7 @@
 #include "output/baseline_writer.h"
 
 #include "output/block_symbols.h"
+#include "output/jpeg_markers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,25 +69,12 @@ int dcCategory(int difference)
     return sizeCategory(std::abs(difference));
 }
 
-void putWord(std::vector<uint8_t>& out, unsigned word)
-{
-    out.push_back(static_cast<uint8_t>(word >> 8));
-    out.push_back(static_cast<uint8_t>(word));
-}
-
-void putMarker(std::vector<uint8_t>& out, uint8_t marker, size_t length)
-{
-    out.push_back(0xFF);
-    out.push_back(marker);
-    putWord(out, static_cast<unsigned>(length + 2));
-}
-
 void writeHeaders(std::vector<uint8_t>& out, const BaselineFrame& frame, int components,
                   const HuffmanTables& tables, const std::vector<uint8_t>* iccProfile)
 {
     out.insert(out.end(), {0xFF, 0xD8});
     // JFIF 1.01, no units, square pixels, no thumbnail: what libjpeg writes.
-    putMarker(out, 0xE0, 14);
+    putMarker(out, 0xE0, 16);
     out.insert(out.end(), {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
 
     if (iccProfile != nullptr && !iccProfile->empty()) {
@@ -95,7 +83,7 @@ void writeHeaders(std::vector<uint8_t>& out, const BaselineFrame& frame, int com
         for (size_t i = 0; i < chunks; ++i) {
             const size_t begin = i * kChunk;
             const size_t size = std::min(kChunk, iccProfile->size() - begin);
-            putMarker(out, 0xE2, 14 + size);
+            putMarker(out, 0xE2, static_cast<uint32_t>(2 + 14 + size));
             const char tag[] = "ICC_PROFILE";
             out.insert(out.end(), tag, tag + sizeof tag);
             out.push_back(static_cast<uint8_t>(i + 1));
@@ -107,16 +95,16 @@ void writeHeaders(std::vector<uint8_t>& out, const BaselineFrame& frame, int com
 
     const int tableCount = components == 1 ? 1 : 2;
     for (int t = 0; t < tableCount; ++t) {
-        putMarker(out, 0xDB, 65);
+        putMarker(out, 0xDB, 67);
         out.push_back(static_cast<uint8_t>(t));
         for (int i = 0; i < 64; ++i)
             out.push_back(static_cast<uint8_t>(frame.steps[static_cast<size_t>(t)][kZigZag[static_cast<size_t>(i)]]));
     }
 
-    putMarker(out, 0xC0, 6 + 3 * static_cast<size_t>(components));
+    putMarker(out, 0xC0, static_cast<uint32_t>(2 + 6 + 3 * static_cast<size_t>(components)));
     out.push_back(8);
-    putWord(out, static_cast<unsigned>(frame.height));
-    putWord(out, static_cast<unsigned>(frame.width));
+    putWord(out, static_cast<uint32_t>(frame.height));
+    putWord(out, static_cast<uint32_t>(frame.width));
     out.push_back(static_cast<uint8_t>(components));
     for (int c = 0; c < components; ++c) {
         out.push_back(static_cast<uint8_t>(c + 1));
@@ -128,13 +116,13 @@ void writeHeaders(std::vector<uint8_t>& out, const BaselineFrame& frame, int com
     for (int t = 0; t < tableCount; ++t)
         for (const bool ac : {false, true}) {
             const HuffmanTable& table = ac ? tables.ac[static_cast<size_t>(t)] : tables.dc[static_cast<size_t>(t)];
-            putMarker(out, 0xC4, 17 + table.symbols.size());
+            putMarker(out, 0xC4, static_cast<uint32_t>(2 + 17 + table.symbols.size()));
             out.push_back(static_cast<uint8_t>((ac ? 0x10 : 0) | t));
             out.insert(out.end(), table.counts.begin() + 1, table.counts.end());
             out.insert(out.end(), table.symbols.begin(), table.symbols.end());
         }
 
-    putMarker(out, 0xDA, 4 + 2 * static_cast<size_t>(components));
+    putMarker(out, 0xDA, static_cast<uint32_t>(2 + 4 + 2 * static_cast<size_t>(components)));
     out.push_back(static_cast<uint8_t>(components));
     for (int c = 0; c < components; ++c) {
         out.push_back(static_cast<uint8_t>(c + 1));

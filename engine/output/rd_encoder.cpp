@@ -40,37 +40,11 @@ public:
         }
     }
 
-    StagedBand* freeBand()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !free_.empty(); });
-        StagedBand* band = free_.front();
-        free_.pop_front();
-        return band;
-    }
-    void push(StagedBand* band)
-    {
-        std::lock_guard lock(mutex_);
-        staged_.push_back(band);
-        changed_.notify_all();
-    }
+    StagedBand* freeBand() { return take(free_, false); }
+    void push(StagedBand* band) { put(staged_, band); }
     // Null once the queue is closed and empty.
-    StagedBand* next()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !staged_.empty() || closed_; });
-        if (staged_.empty())
-            return nullptr;
-        StagedBand* band = staged_.front();
-        staged_.pop_front();
-        return band;
-    }
-    void release(StagedBand* band)
-    {
-        std::lock_guard lock(mutex_);
-        free_.push_back(band);
-        changed_.notify_all();
-    }
+    StagedBand* next() { return take(staged_, true); }
+    void release(StagedBand* band) { put(free_, band); }
     void close()
     {
         std::lock_guard lock(mutex_);
@@ -79,6 +53,23 @@ public:
     }
 
 private:
+    StagedBand* take(std::deque<StagedBand*>& from, bool untilClosed)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !from.empty() || (untilClosed && closed_); });
+        if (from.empty())
+            return nullptr;
+        StagedBand* band = from.front();
+        from.pop_front();
+        return band;
+    }
+    void put(std::deque<StagedBand*>& to, StagedBand* band)
+    {
+        std::lock_guard lock(mutex_);
+        to.push_back(band);
+        changed_.notify_all();
+    }
+
     std::vector<std::unique_ptr<StagedBand>> all_;
     std::deque<StagedBand*> free_;
     std::deque<StagedBand*> staged_;

@@ -1,5 +1,7 @@
 #include "readers/jpeg_turn.h"
 
+#include "output/jpeg_markers.h"
+
 // The block supply replaces the entropy decoder's method, declared here.
 #include <jpegint.h>
 
@@ -54,19 +56,6 @@ void transpose8x8(__m128i* lines)
     lines[7] = _mm_unpackhi_epi64(b3, b7);
 }
 #endif
-
-void putWord(std::vector<uint8_t>& out, uint32_t word)
-{
-    out.push_back(static_cast<uint8_t>(word >> 8));
-    out.push_back(static_cast<uint8_t>(word));
-}
-
-void putMarker(std::vector<uint8_t>& out, uint8_t marker, uint32_t length)
-{
-    out.push_back(0xFF);
-    out.push_back(marker);
-    putWord(out, length);
-}
 
 } // namespace
 
