@@ -73,6 +73,8 @@ constexpr int kUpdate = 273;
 constexpr int kFast = 274;
 constexpr int kSubsampling = 275;
 constexpr int kProgressive = 276;
+constexpr int kLossless = 277;
+constexpr int kMinSaving = 278;
 
 const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -94,6 +96,8 @@ const option kLongOptions[] = {
     {"in-place", no_argument, nullptr, kInPlace},
     {"suffix", required_argument, nullptr, kSuffix},
     {"allow-larger", no_argument, nullptr, kAllowLarger},
+    {"min-saving", required_argument, nullptr, kMinSaving},
+    {"lossless", no_argument, nullptr, kLossless},
     {"recursive", no_argument, nullptr, 'r'},
     {"no-keep-date", no_argument, nullptr, kNoKeepDate},
     {"keep-metadata", no_argument, nullptr, kKeepMetadata},
@@ -139,6 +143,16 @@ std::string conflictIn(const ConvertOptions& options)
         return "--fast writes baseline only; it cannot be combined with --progressive";
     if (settings.fast && settings.subsampling != ChromaSubsampling::automatic)
         return "--fast always writes 4:2:0; it cannot be combined with --subsampling";
+    if (options.rules.lossless) {
+        const char* changing = settings.grayscale                        ? "--grayscale"
+                               : settings.maxWidth != 0                  ? "--width"
+                               : settings.maxHeight != 0                 ? "--height"
+                               : settings.targetBytes != 0               ? "--target-size"
+                                                                         : nullptr;
+        if (changing != nullptr)
+            return std::string("--lossless leaves a JPEG's pixels as they are; it cannot be combined with ") +
+                   changing;
+    }
     const OutputNaming& naming = options.naming;
     if (naming.inPlace && naming.output)
         return "--in-place writes beside the inputs; it cannot be combined with -o";
@@ -273,6 +287,16 @@ CommandLine parseCommandLine(int argc, char** argv)
         case kAllowLarger:
             options.rules.allowLarger = true;
             break;
+        case kMinSaving: {
+            int percent = 0;
+            if (!readInteger(optarg, 0, 99, percent))
+                return usageError(std::string("min-saving must be a percentage, 0 to 99, not '") + optarg + "'");
+            options.rules.minSavingPercent = static_cast<unsigned>(percent);
+            break;
+        }
+        case kLossless:
+            options.rules.lossless = true;
+            break;
         case 'r':
             options.recursive = true;
             break;
@@ -336,9 +360,12 @@ The output stands upright whatever the input's orientation tag says, keeps
 the input's colour profile and modification time, and drops other metadata
 (Exif, XMP, IPTC, comments) unless asked to keep it. A gray input gives a
 gray JPEG. Of a multi-page TIFF the first page, and of an animation the
-first frame, is converted. A JPEG whose result would be larger than itself
-is kept as it was (copied, where the output is another file, with no more
-metadata than its conversion would carry).
+first frame, is converted. A JPEG whose result would not be at least 1 %
+smaller is kept as it was: in place it is not touched; where the output is
+another file, it is written anew from its own compressed blocks (the same
+pixels) with no more metadata than its conversion would carry, an Exif
+orientation where the picture is stored turned, and nothing that followed
+the picture in the file.
 
 Options:
   -q, --quality N    JPEG quality, 1 (smallest) to 100 (best); default 70
@@ -379,8 +406,17 @@ Options:
                      of --quality: a number of bytes, or of KiB or MiB with K
                      or M after it (300K, 2M); a file that no quality brings
                      down to SIZE fails
-      --allow-larger write the result of a JPEG even when it is larger than
-                     the input (without it, such a JPEG is kept as it was)
+      --min-saving PERCENT
+                     keep a JPEG input as it was when its result would not
+                     be at least PERCENT smaller (0 to 99); default 1, so
+                     that running again over results changes nothing
+      --allow-larger write the result of a JPEG even when it saves less than
+                     --min-saving or is larger than the input
+      --lossless     rewrite JPEG inputs from their own compressed blocks
+                     instead of converting them: the same pixels, no
+                     generation loss, Huffman tables fitted (usually a few
+                     per cent smaller); other inputs are converted as usual.
+                     Not with --grayscale, --width, --height or --target-size
 
 Where the outputs go:
   -o, --output PATH  with one input: the output file, a folder to write

@@ -120,13 +120,16 @@ bool isUpToDate(const std::string& output, const struct stat& input)
            (made.tv_sec == changed.tv_sec && made.tv_nsec >= changed.tv_nsec);
 }
 
-// A JPEG is left as it was when its result is larger and has as many pixels
-// (turned upright or not): a smaller picture was not asked for, so nothing
-// is lost.
+// A JPEG is left as it was when its result would not save at least
+// --min-saving and has as many pixels (turned upright or not): a smaller
+// picture was not asked for, so nothing is lost, and a second run over its
+// own results changes nothing. A damaged source is never kept: what was
+// salvaged of it is the better file.
 bool keepsInput(const FileOutcome& outcome, const FileRules& rules)
 {
     const ConversionReport& engine = outcome.engine;
-    return !rules.allowLarger && engine.format == "JPEG" && outcome.outputBytes > outcome.inputBytes &&
+    const bool savesEnough = outcome.outputBytes * 100 <= outcome.inputBytes * (100 - rules.minSavingPercent);
+    return !rules.allowLarger && engine.format == "JPEG" && !engine.damaged && !savesEnough &&
            int64_t{engine.widthOut} * engine.heightOut == int64_t{engine.widthIn} * engine.heightIn;
 }
 
@@ -135,18 +138,6 @@ uintmax_t sizeOf(int descriptor)
     struct stat status{};
     fstat(descriptor, &status);
     return static_cast<uintmax_t>(status.st_size);
-}
-
-bool copyInput(const std::string& input, int output, std::string& error)
-{
-    const int descriptor = open(input.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    std::vector<uint8_t> bytes;
-    const bool read = descriptor >= 0 && readWholeFile(descriptor, bytes, error);
-    if (descriptor < 0)
-        error = std::strerror(errno);
-    else
-        close(descriptor);
-    return read && replaceWholeFile(output, bytes, error);
 }
 
 class Conversion {
@@ -198,31 +189,27 @@ private:
         ConversionRequest request = rules_.settings;
         request.sourcePath = source_.path();
         request.destinationDescriptor = destination.descriptor();
-        outcome_.engine = convertImage(request);
+        const bool rewritten = rules_.lossless && recogniseSource(source_.path()) == SourceKind::jpeg;
+        outcome_.engine = rewritten ? rewriteJpeg(request) : convertImage(request);
         if (outcome_.engine.result != kConverted)
             return fail(describeFailure(outcome_.engine, file_.output, rules_.settings.salvage));
         outcome_.warnings = outcome_.engine.warnings;
         outcome_.outputBytes = outcome_.engine.bytesWritten;
-        if (rules_.keepMetadata && !carryMetadata(destination.descriptor()))
+        if (rules_.keepMetadata && !carryMetadata(destination.descriptor(), rewritten))
             return;
         outcome_.kind = keepsInput(outcome_, rules_) ? Kind::kept : Kind::converted;
-        if (outcome_.kind == Kind::converted)
-            outcome_.subsampling = chromaSubsampling(destination.descriptor());
         if (outcome_.kind == Kind::kept) {
             outcome_.outputBytes = outcome_.inputBytes;
             // In place, the input simply stays.
             if (source_.isAt(file_.output))
                 return;
-            if (!copyInput(source_.path(), destination.descriptor(), error))
-                return fail("cannot copy the input: " + error);
-            // A copy shares no more than a converted file would have.
-            std::string warning;
-            if (!dropMetadata(destination.descriptor(), rules_.keepMetadata, rules_.keepGps, warning))
-                return fail(warning);
-            if (!warning.empty())
-                outcome_.warnings.push_back(warning);
+            // A copy elsewhere is the same picture built anew from its
+            // blocks, sharing no more than its conversion would have.
+            if (!rewritten && !rewriteInto(destination.descriptor(), request))
+                return;
             outcome_.outputBytes = sizeOf(destination.descriptor());
         }
+        outcome_.subsampling = chromaSubsampling(destination.descriptor());
         if (const struct stat* input = source_.dated(); rules_.keepDate && input != nullptr) {
             const timespec times[2] = {input->st_atim, input->st_mtim};
             futimens(destination.descriptor(), times);
@@ -231,17 +218,33 @@ private:
             return fail(error);
     }
 
-    bool carryMetadata(int output)
+    // Replaces the converted picture in `output` with the source's own
+    // blocks; false when the file failed.
+    bool rewriteInto(int output, const ConversionRequest& request)
     {
-        const MetadataCopy copy{rules_.keepGps, outcome_.engine.widthOut, outcome_.engine.heightOut};
-        std::string warning;
-        const bool written = copyMetadata(source_.path(), output, copy, warning);
-        if (!written) {
-            fail(warning);
+        std::string error;
+        if (!replaceWholeFile(output, {}, error)) {
+            fail("cannot write the output: " + error);
             return false;
         }
-        if (!warning.empty())
-            outcome_.warnings.push_back(warning);
+        const ConversionReport rewrite = rewriteJpeg(request);
+        if (rewrite.result != kConverted) {
+            fail(describeFailure(rewrite, file_.output, rules_.settings.salvage));
+            return false;
+        }
+        return !rules_.keepMetadata || carryMetadata(output, true);
+    }
+
+    // Carries the source's metadata into `output`, whose pixels stand
+    // upright, or are stored as the source's were when `rewritten`.
+    bool carryMetadata(int output, bool rewritten)
+    {
+        const MetadataCopy copy{rules_.keepGps, !rewritten, outcome_.engine.widthOut, outcome_.engine.heightOut};
+        std::string error;
+        if (!copyMetadata(source_.path(), output, copy, error)) {
+            fail(error);
+            return false;
+        }
         outcome_.outputBytes = sizeOf(output);
         return true;
     }

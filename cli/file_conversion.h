@@ -1,5 +1,5 @@
 // One planned file from input to output: the conversion, and what the run's
-// rules do with its result (keeping a JPEG that would grow, the input's
+// rules do with its result (keeping a JPEG that would not shrink, the input's
 // date, its metadata, standard input and output).
 #pragma once
 
@@ -10,11 +10,17 @@
 #include <string>
 #include <vector>
 
+inline constexpr unsigned kDefaultMinSavingPercent = 1;
+
 struct FileRules {
     // The engine settings every file is converted with; the paths are left
     // for each file to fill in.
     ConversionRequest settings;
     bool allowLarger = false;  // write a JPEG's result even when it is larger
+    // A JPEG whose result saves less than this share of its size is kept.
+    unsigned minSavingPercent = kDefaultMinSavingPercent;
+    // JPEG inputs are rewritten from their own blocks instead of converted.
+    bool lossless = false;
     bool keepDate = true;      // the output takes the input's modification time
     bool keepMetadata = false; // Exif, XMP and IPTC are carried over
     bool keepGps = false;      // ... with the position
@@ -26,7 +32,7 @@ struct FileRules {
 struct FileOutcome {
     enum class Kind {
         converted,
-        kept,     // a JPEG whose result would have been larger: its own bytes stand
+        kept,     // a JPEG whose result would not have saved enough: its own pixels stand
         failed,
         upToDate, // --update found its output at least as new as the input
         planned,  // --dry-run: would be written

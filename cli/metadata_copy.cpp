@@ -5,7 +5,6 @@
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 
 namespace {
@@ -59,6 +58,8 @@ void adaptExif(Exiv2::ExifData& exif, const MetadataCopy& copy)
             return true;
         return std::find(std::begin(kStorageTags), std::end(kStorageTags), key) != std::end(kStorageTags);
     });
+    if (!copy.upright)
+        return;
     if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
         exif["Exif.Image.Orientation"] = uint16_t{1};
     setIfPresent(exif, "Exif.Photo.PixelXDimension", static_cast<uint32_t>(copy.width));
@@ -69,40 +70,40 @@ void adaptXmp(Exiv2::XmpData& xmp, const MetadataCopy& copy)
 {
     if (!copy.keepGps)
         eraseIf(xmp, isGpsXmp);
-    if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
+    if (copy.upright && xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
         xmp["Xmp.tiff.Orientation"] = "1";
 }
 
-// Reads the JPEG file behind `output` into exiv2, lets `edit` change its
-// metadata, and writes the file again when `edit` says it changed anything.
-// The colour profile and the picture's data stay as they were. False when
-// the file could not be written again and is spoilt; a file exiv2 cannot
-// read or write is left as it was, with `warning` saying why.
-bool rewriteMetadata(int output, std::string& warning, const std::function<bool(Exiv2::Image&)>& edit)
+// Reads the JPEG file behind `output` into exiv2, gives it `exif`, `xmp`
+// and `iptc`, and writes it again. The colour profile and the picture's
+// data stay as they were. False, with `error` saying why, when any of it
+// could not be written.
+bool writeMetadata(int output, const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp,
+                   const Exiv2::IptcData& iptc, std::string& error)
 {
     std::vector<uint8_t> bytes;
-    std::string error;
     if (!readWholeFile(output, bytes, error)) {
-        warning = "metadata not changed: the output cannot be read back: " + error;
-        return true;
+        error = "cannot write the metadata: the output cannot be read back: " + error;
+        return false;
     }
     try {
         const auto image = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
         image->readMetadata();
-        if (!edit(*image))
-            return true;
+        image->setExifData(exif);
+        image->setXmpData(xmp);
+        image->setIptcData(iptc);
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();
         io.seek(0, Exiv2::BasicIo::beg);
         const Exiv2::DataBuf data = io.read(static_cast<long>(io.size()));
         bytes.assign(data.pData_, data.pData_ + data.size_);
     } catch (const Exiv2::AnyError& failure) {
-        warning = "metadata not changed: " + std::string(failure.what());
-        return true;
+        error = "cannot write the metadata: " + std::string(failure.what());
+        return false;
     }
     if (replaceWholeFile(output, bytes, error))
         return true;
-    warning = "cannot write the metadata: " + error;
+    error = "cannot write the metadata: " + error;
     return false;
 }
 
@@ -115,7 +116,7 @@ void prepareMetadataCopy()
 }
 
 bool copyMetadata(const std::string& sourcePath, int output, const MetadataCopy& copy,
-                  std::string& warning)
+                  std::string& error)
 {
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
@@ -129,40 +130,14 @@ bool copyMetadata(const std::string& sourcePath, int output, const MetadataCopy&
     } catch (const Exiv2::AnyError& failure) {
         // Formats exiv2 does not know (PCX, Photo CD) carry no metadata it
         // could move.
-        if (failure.code() != Exiv2::kerFileContainsUnknownImageType)
-            warning = "metadata not kept: " + std::string(failure.what());
-        return true;
+        if (failure.code() == Exiv2::kerFileContainsUnknownImageType)
+            return true;
+        error = "the metadata cannot be read: " + std::string(failure.what());
+        return false;
     }
     if (exif.empty() && xmp.empty() && iptc.empty())
         return true;
     adaptExif(exif, copy);
     adaptXmp(xmp, copy);
-    return rewriteMetadata(output, warning, [&](Exiv2::Image& image) {
-        image.setExifData(exif);
-        image.setXmpData(xmp);
-        image.setIptcData(iptc);
-        return true;
-    });
-}
-
-bool dropMetadata(int output, bool keepMetadata, bool keepGps, std::string& warning)
-{
-    return rewriteMetadata(output, warning, [&](Exiv2::Image& image) {
-        Exiv2::ExifData& exif = image.exifData();
-        Exiv2::XmpData& xmp = image.xmpData();
-        const size_t before = exif.count() + xmp.count() + image.iptcData().count() + image.comment().size();
-        if (keepMetadata) {
-            if (!keepGps) {
-                eraseIf(exif, isGps);
-                eraseIf(xmp, isGpsXmp);
-            }
-        } else {
-            // The orientation stays: these pixels are still stored as they were.
-            eraseIf(exif, [](const Exiv2::Exifdatum& datum) { return datum.key() != "Exif.Image.Orientation"; });
-            xmp.clear();
-            image.clearIptcData();
-            image.clearComment();
-        }
-        return exif.count() + xmp.count() + image.iptcData().count() + image.comment().size() != before;
-    });
+    return writeMetadata(output, exif, xmp, iptc, error);
 }

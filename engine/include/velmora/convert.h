@@ -132,7 +132,10 @@ struct ConversionReport {
     int orientation = 1;      // the Exif orientation turned upright, 1 to 8
     bool profileKept = false; // the source's ICC profile is in the output
     int32_t pages = 1;        // in the source file; the first is converted
-    int qualityUsed = 0;
+    // The source's data was damaged and what decoded of it was written
+    // (`salvage`); the warnings say what was wrong.
+    bool damaged = false;
+    int qualityUsed = 0; // 0 for a JPEG rewritten from its own blocks
     uint64_t bytesWritten = 0;
     // "4:2:0", "4:2:2", "4:4:4", or "gray" for one component.
     std::string subsampling;
@@ -140,6 +143,19 @@ struct ConversionReport {
 
 // The conversion of `request`, and what happened on the way.
 ConversionReport convertImage(const ConversionRequest& request);
+
+// The JPEG at `request.sourcePath` written again from its own quantised
+// blocks, decoding nothing (as jpegtran -optimize does): exactly the same
+// pixels, Huffman tables fitted to them, progressive scans when
+// `progressive` is asked. Of the source's markers only its JFIF or Adobe
+// header and its colour profile pass, and, where the picture is not stored
+// upright, an Exif block that holds its orientation and nothing else: the
+// blocks are not turned, so the tag must stay. Nothing the source holds
+// after its picture is written. The pixel limit, `salvage` and the
+// destination are taken from the request, the other settings play no part;
+// the report's sizes out are the stored sizes, its orientation 1 (nothing
+// turned). A source that is not a JPEG fails as unsupportedFormat.
+ConversionReport rewriteJpeg(const ConversionRequest& request);
 
 // A picture decoded for showing rather than for writing.
 struct DecodedPicture {
