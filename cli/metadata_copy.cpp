@@ -1,46 +1,20 @@
 #include "metadata_copy.h"
 
 #include "file_bytes.h"
+#include "metadata_allow_list.h"
 
 #include <exiv2/exiv2.hpp>
 
-#include <algorithm>
-#include <string_view>
+#include <iterator>
 
 namespace {
 
-// Tags that describe how the source stored its pixels (a TIFF's strips and
-// samples, an embedded profile); in the output they would describe nothing
-// or something false.
-constexpr std::string_view kStorageTags[] = {
-    "Exif.Image.ImageWidth",      "Exif.Image.ImageLength",
-    "Exif.Image.BitsPerSample",   "Exif.Image.Compression",
-    "Exif.Image.PhotometricInterpretation", "Exif.Image.StripOffsets",
-    "Exif.Image.SamplesPerPixel", "Exif.Image.RowsPerStrip",
-    "Exif.Image.StripByteCounts", "Exif.Image.PlanarConfiguration",
-    "Exif.Image.TileWidth",       "Exif.Image.TileLength",
-    "Exif.Image.TileOffsets",     "Exif.Image.TileByteCounts",
-    "Exif.Image.Predictor",       "Exif.Image.ExtraSamples",
-    "Exif.Image.SampleFormat",    "Exif.Image.SubIFDs",
-    "Exif.Image.InterColorProfile",
-    "Exif.Image.JPEGInterchangeFormat", "Exif.Image.JPEGInterchangeFormatLength",
-};
-
-template <typename Data, typename Drop>
-void eraseIf(Data& data, Drop drop)
+// Leaves out of `data` what the allow list does not name.
+template <typename Data>
+void keepAllowed(Data& data, bool withPlaces)
 {
     for (auto item = data.begin(); item != data.end();)
-        item = drop(*item) ? data.erase(item) : std::next(item);
-}
-
-bool isGps(const Exiv2::Exifdatum& datum)
-{
-    return datum.groupName() == "GPSInfo" || datum.key() == "Exif.Image.GPSTag";
-}
-
-bool isGpsXmp(const Exiv2::Xmpdatum& datum)
-{
-    return datum.key().rfind("Xmp.exif.GPS", 0) == 0;
+        item = metadataAllowed(item->key(), withPlaces) ? std::next(item) : data.erase(item);
 }
 
 void setIfPresent(Exiv2::ExifData& exif, const char* key, uint32_t value)
@@ -51,13 +25,7 @@ void setIfPresent(Exiv2::ExifData& exif, const char* key, uint32_t value)
 
 void adaptExif(Exiv2::ExifData& exif, const MetadataCopy& copy)
 {
-    Exiv2::ExifThumb(exif).erase();
-    eraseIf(exif, [&](const Exiv2::Exifdatum& datum) {
-        const std::string key = datum.key();
-        if (!copy.keepGps && isGps(datum))
-            return true;
-        return std::find(std::begin(kStorageTags), std::end(kStorageTags), key) != std::end(kStorageTags);
-    });
+    keepAllowed(exif, copy.keepGps);
     if (!copy.upright)
         return;
     if (exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")) != exif.end())
@@ -68,8 +36,7 @@ void adaptExif(Exiv2::ExifData& exif, const MetadataCopy& copy)
 
 void adaptXmp(Exiv2::XmpData& xmp, const MetadataCopy& copy)
 {
-    if (!copy.keepGps)
-        eraseIf(xmp, isGpsXmp);
+    keepAllowed(xmp, copy.keepGps);
     if (copy.upright && xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
         xmp["Xmp.tiff.Orientation"] = "1";
 }
@@ -139,5 +106,6 @@ bool copyMetadata(const std::string& sourcePath, int output, const MetadataCopy&
         return true;
     adaptExif(exif, copy);
     adaptXmp(xmp, copy);
+    keepAllowed(iptc, copy.keepGps);
     return writeMetadata(output, exif, xmp, iptc, error);
 }

@@ -323,6 +323,11 @@ TEST_F(ConvertLibraryTest, OptionsThatCannotGoTogetherAreUsageErrors)
         {{"-"}, "needs -o FILE or -o -"},
         {{"-o", "out/", "-", "a.jpg"}, "standard input (-) must be the only input"},
         {{"-r", "-o", "a.jpg", "lib"}, "-o must name a folder (a.jpg is not one)"},
+        {{"--lossless", "-g", "a.jpg"}, "--lossless leaves a JPEG's pixels as they are; it cannot be combined "
+                                        "with --grayscale"},
+        {{"--lossless", "--width", "10", "a.jpg"}, "cannot be combined with --width"},
+        {{"--lossless", "--target-size", "10K", "a.jpg"}, "cannot be combined with --target-size"},
+        {{"--min-saving", "100", "a.jpg"}, "min-saving must be a percentage, 0 to 99, not '100'"},
     };
     makePicture("a.jpg");
     makePicture("b.jpg");
