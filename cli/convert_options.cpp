@@ -443,8 +443,12 @@ Where the outputs go:
                      modification time
       --keep-metadata
                      carry Exif, XMP and IPTC over (the Exif orientation set
-                     to 1), without the GPS position
-      --keep-gps     with --keep-metadata, carry the GPS position over too
+                     to 1): camera, lens, exposure, dates, author, rights,
+                     captions, keywords; without position and place names.
+                     Metadata that cannot be read or written whole fails
+                     the file
+      --keep-gps     with --keep-metadata, carry the position and place
+                     names over too
   -n, --dry-run      say what would be written, and write nothing
 
 What is reported:
