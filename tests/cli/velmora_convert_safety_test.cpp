@@ -2,6 +2,7 @@
 // middle of a batch, files of other users and modes, folders it may not
 // write, a full disk. Whatever happens, nothing is left behind.
 #include "convert_tool_fixture.h"
+#include "format_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -532,6 +533,55 @@ TEST_F(ConvertSafetyTest, AFullTemporaryFolderIsNamedAsTheCause)
         << result.err;
     EXPECT_EQ(files(), (Names{"photo.jpeg"}));
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Standard descriptors closed by the shell (`>&-`, `<&-`, `2>&-`) are
+// never the numbers of files the run opens: no report line in a picture, no
+// picture sent nowhere with success.
+TEST_F(ConvertSafetyTest, ClosedStandardDescriptorsNeverReceiveFiles)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> closed;
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* error;
+        Names files;
+    };
+    const Case cases[] = {
+        {"output closed", {1}, {"-o", "out/", "a.jpg", "b.bmp"}, 0, "", {"out/a.jpg", "out/b.jpg"}},
+        {"output and error closed, one failing", {1, 2}, {"-o", "out/", "a.jpg", "bad.jpg", "b.bmp"}, 1, "",
+         {"out/a.jpg", "out/b.jpg"}},
+        {"error closed, -o -", {2}, {"-o", "-", "a.jpg"}, 0, "", {}},
+        {"-o - with output closed", {1}, {"-o", "-", "a.jpg"}, 2,
+         "-o - writes to standard output, which is closed", {}},
+        {"- with input closed", {0}, {"-o", "c.jpg", "-"}, 2, "standard input is closed", {}},
+        {"--files-from - with input closed", {0}, {"-o", "out/", "--files-from", "-"}, 2,
+         "standard input is closed", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_);
+        fs::create_directory(work_);
+        makePicture("a.jpg", 64, 48);
+        writeFileBytes(at("b.bmp"), makeBmp(makeGradientPicture(32, 16)));
+        writeFileBytes(at("bad.jpg"), {0xFF, 0xD8, 0xFF});
+        const ProgramRun result = run(c.arguments, {.closedDescriptors = c.closed});
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        Names expected = c.files;
+        expected.insert({"a.jpg", "b.bmp", "bad.jpg"});
+        EXPECT_EQ(files(), expected);
+        for (const std::string& name : c.files) {
+            // Whole pictures, nothing written into them or after them.
+            const std::vector<uint8_t> bytes = readFileBytes(at(name));
+            ASSERT_GE(bytes.size(), 4u);
+            EXPECT_EQ(bytes[0], 0xFF);
+            EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
+            EXPECT_EQ(bytes.back(), 0xD9);
+            EXPECT_EQ(decodeJpegFixture(at(name)).width, name == "out/a.jpg" ? 64 : 32);
+        }
+    }
 }
 
 } // namespace
