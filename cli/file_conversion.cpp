@@ -62,7 +62,27 @@ public:
                other.st_ino == status_.st_ino;
     }
 
+    // Whether the file at its path is no longer the one that was read: an
+    // edit saved meanwhile, or another file put in its place.
+    bool changed() const
+    {
+        struct stat now;
+        if (!dated_)
+            return false;
+        return stat(path_.c_str(), &now) != 0 || now.st_dev != status_.st_dev ||
+               now.st_ino != status_.st_ino || now.st_size != status_.st_size ||
+               !sameTime(now.st_mtim, status_.st_mtim) || !sameTime(now.st_ctim, status_.st_ctim);
+    }
+
+    // How many names it has.
+    nlink_t names() const { return status_.st_nlink; }
+
 private:
+    static bool sameTime(const timespec& a, const timespec& b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+
     std::string path_;
     int spool_ = -1;
     struct stat status_{};
@@ -108,6 +128,8 @@ private:
     PendingOutput pending_;
     int work_ = -1;
 };
+
+constexpr const char* kChangedWhileConverting = "changed while converting; nothing was written";
 
 bool isUpToDate(const std::string& output, const struct stat& input)
 {
@@ -167,6 +189,12 @@ private:
         if (!source_.open(file_.source.path, error))
             return fail(error);
         outcome_.inputBytes = source_.bytes();
+        // Replaced by a new file, its other names would keep the old
+        // picture; written through, a failure midway would spoil all of
+        // them.
+        if (source_.names() > 1 && source_.isAt(file_.output))
+            return fail("it has " + std::to_string(source_.names()) +
+                        " names (hard links), which in place would be parted; convert it to another name");
         if (rules_.update && source_.dated() && file_.output != kStandardStream &&
             isUpToDate(file_.output, *source_.dated())) {
             outcome_.kind = Kind::upToDate;
@@ -191,8 +219,10 @@ private:
         request.destinationDescriptor = destination.descriptor();
         const bool rewritten = rules_.lossless && recogniseSource(source_.path()) == SourceKind::jpeg;
         outcome_.engine = rewritten ? rewriteJpeg(request) : convertImage(request);
+        // An edit saved meanwhile may be what made the picture unreadable.
         if (outcome_.engine.result != kConverted)
-            return fail(describeFailure(outcome_.engine, file_.output, rules_.settings.salvage));
+            return fail(source_.changed() ? kChangedWhileConverting
+                                          : describeFailure(outcome_.engine, file_.output, rules_.settings.salvage));
         outcome_.warnings = outcome_.engine.warnings;
         outcome_.outputBytes = outcome_.engine.bytesWritten;
         if (rules_.keepMetadata && !carryMetadata(destination.descriptor(), rewritten))
@@ -214,6 +244,8 @@ private:
             const timespec times[2] = {input->st_atim, input->st_mtim};
             futimens(destination.descriptor(), times);
         }
+        if (source_.changed())
+            return fail(kChangedWhileConverting);
         if (!destination.finish(file_.replaceExisting, error))
             return fail(error);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -582,6 +584,90 @@ TEST_F(ConvertSafetyTest, ClosedStandardDescriptorsNeverReceiveFiles)
             EXPECT_EQ(decodeJpegFixture(at(name)).width, name == "out/a.jpg" ? 64 : 32);
         }
     }
+}
+
+// In place, a photo stays the file it was: its links, names, attributes and
+// ACLs survive, and an edit saved meanwhile is never overwritten.
+TEST_F(ConvertSafetyTest, InPlaceKeepsTheFilesIdentity)
+{
+    const std::vector<uint8_t> photo = encodeJpegFixture(makeGrainyPicture(200, 150), {.quality = 95});
+
+    // A symbolic link stays a link; the file it leads to is recompressed.
+    fs::create_directory(at("real"));
+    writeFileBytes(at("real/photo.jpg"), photo);
+    fs::create_symlink("real/photo.jpg", at("link.jpg"));
+    ProgramRun result = run({"--in-place", "link.jpg"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(at("link.jpg")));
+    EXPECT_LT(readFileBytes(at("real/photo.jpg")).size(), photo.size());
+    EXPECT_EQ(files(), (Names{"real/photo.jpg", "link.jpg"}));
+
+    // Hard links are not parted: the file is refused, every name unchanged.
+    writeFileBytes(at("a.jpg"), photo);
+    fs::create_hard_link(at("a.jpg"), at("b.jpg"));
+    result = run({"--in-place", "a.jpg"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("a.jpg: it has 2 names (hard links), which in place would be parted"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFileBytes(at("b.jpg")), photo);
+    EXPECT_EQ(fs::hard_link_count(at("a.jpg")), 2u);
+}
+
+TEST_F(ConvertSafetyTest, InPlaceCarriesExtendedAttributesAndAcls)
+{
+    writeFileBytes(at("photo.jpg"), encodeJpegFixture(makeGrainyPicture(200, 150), {.quality = 95}));
+    const std::string comment = "holiday";
+    if (setxattr(at("photo.jpg").c_str(), "user.comment", comment.data(), comment.size(), 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    // user::rw-, user 1234 r--, group::r--, mask::r--, other::---, as the
+    // kernel stores an access ACL.
+    const auto entry = [](uint16_t tag, uint16_t permissions, uint32_t id) {
+        return std::vector<char>{char(tag), char(tag >> 8), char(permissions), 0,
+                                 char(id), char(id >> 8), char(id >> 16), char(id >> 24)};
+    };
+    std::vector<char> acl{2, 0, 0, 0};
+    for (const auto& part : {entry(0x01, 6, ~0u), entry(0x02, 4, 1234), entry(0x04, 4, ~0u),
+                             entry(0x10, 4, ~0u), entry(0x20, 0, ~0u)})
+        acl.insert(acl.end(), part.begin(), part.end());
+    const bool withAcl =
+        setxattr(at("photo.jpg").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    const std::vector<uint8_t> before = readFileBytes(at("photo.jpg"));
+
+    const ProgramRun result = run({"--in-place", "photo.jpg"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(readFileBytes(at("photo.jpg")), before);
+    const auto attribute = [&](const char* name) {
+        std::vector<char> value(256);
+        const ssize_t size = getxattr(at("photo.jpg").c_str(), name, value.data(), value.size());
+        value.resize(size < 0 ? 0 : static_cast<size_t>(size));
+        return value;
+    };
+    EXPECT_EQ(attribute("user.comment"), std::vector<char>(comment.begin(), comment.end()));
+    if (withAcl)
+        EXPECT_EQ(attribute("system.posix_acl_access"), acl);
+}
+
+// An edit saved while the photo is converted stands; the conversion of
+// what was there before is dropped.
+TEST_F(ConvertSafetyTest, AnEditDuringAnInPlaceConversionIsKept)
+{
+    writeFileBytes(at("photo.jpg"), encodeJpegFixture(makeGrainyPicture(2400, 1800), {.quality = 95}));
+    const std::vector<uint8_t> edited = encodeJpegFixture(makeGradientPicture(64, 48), {.quality = 95});
+    StartedProgram program = start({"--in-place", "photo.jpg"});
+    // Saved once the run has surely looked at the file, and saved again
+    // (the times only) until it ends, so that the last save falls within it.
+    std::this_thread::sleep_for(50ms);
+    writeFileBytes(at("photo.jpg"), edited);
+    while (program.running()) {
+        utimensat(AT_FDCWD, at("photo.jpg").c_str(), nullptr, 0);
+        std::this_thread::sleep_for(2ms);
+    }
+    const ProgramRun result = program.wait();
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_NE(result.err.find("photo.jpg: changed while converting"), std::string::npos) << result.err;
+    EXPECT_EQ(readFileBytes(at("photo.jpg")), edited);
+    EXPECT_EQ(files(), (Names{"photo.jpg"}));
 }
 
 } // namespace
