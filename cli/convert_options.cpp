@@ -466,8 +466,9 @@ files ends with a total. With -o - they go to standard error.
 Safety:
   An existing file is never replaced without --force, only a regular file is
   ever replaced (not a device such as /dev/null, nor a named pipe, a socket
-  or a folder, nor a link to one), and a replaced file
-  hands its mode (and its owner where allowed) to its successor. Each output
+  or a folder, nor a link to one), and a replaced file hands its mode, its
+  owner where allowed, its extended attributes and ACLs to its successor; a
+  link to a file stays a link, and the file is replaced. Each output
   is written as an unnamed file in its folder (a hidden temporary where the
   file system has none) and put in place only once the conversion has
   succeeded, so a failed, interrupted or killed run leaves no partial file
@@ -478,6 +479,9 @@ Safety:
   an input of the run is refused, even with --force. The exceptions are
   --in-place, and a single input named again, explicitly, with -o together
   with --force (e.g. -f -o photo.jpg photo.jpg).
+  In place, a file that changes while it is converted is left as it is
+  ("changed while converting"), and a file with several hard links is
+  refused: a new file under one name would part it from the others.
   Two inputs whose outputs would have the same name (a.png and a.bmp, or two
   a.png from different folders into one folder) are not both written: the
   first one is converted and the later ones are reported as failures.
