@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -30,19 +31,31 @@ bool readCount(const char* text, uint64_t& value)
     return error == std::errc() && stop == end && text != end;
 }
 
-// A file size: bytes, or a number of KiB or MiB with K or M after it.
+// A file size: a number, whole or with a decimal fraction, and a unit of
+// any case: none for bytes, K or KiB (1024), KB (1000), M or MiB, MB, G or
+// GiB, GB. Whole bytes, rounded down.
 bool readFileSize(const char* text, uint64_t& bytes)
 {
     const char* end = text + std::strlen(text);
-    uint64_t count = 0;
-    const auto [stop, error] = std::from_chars(text, end, count);
-    if (error != std::errc() || stop == text || count == 0)
+    double count = 0;
+    const auto [stop, error] = std::from_chars(text, end, count, std::chars_format::fixed);
+    if (error != std::errc() || stop == text || !(count >= 0))
         return false;
-    const std::string unit(stop, end);
-    const unsigned shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" || unit == "m" ? 20 : 64;
-    if (shift == 64 || count > (UINT64_MAX >> shift))
+    std::string unit(stop, end);
+    std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const std::pair<const char*, double> kUnits[] = {
+        {"", 1},          {"b", 1},           {"k", 0x1p10}, {"kib", 0x1p10}, {"kb", 1e3},
+        {"m", 0x1p20},    {"mib", 0x1p20},    {"mb", 1e6},   {"g", 0x1p30},   {"gib", 0x1p30},
+        {"gb", 1e9},
+    };
+    const auto found = std::find_if(std::begin(kUnits), std::end(kUnits),
+                                    [&](const auto& known) { return unit == known.first; });
+    if (found == std::end(kUnits))
         return false;
-    bytes = count << shift;
+    const double value = count * found->second;
+    if (value >= 0x1p64)
+        return false;
+    bytes = static_cast<uint64_t>(value);
     return true;
 }
 
@@ -75,6 +88,7 @@ constexpr int kSubsampling = 275;
 constexpr int kProgressive = 276;
 constexpr int kLossless = 277;
 constexpr int kMinSaving = 278;
+constexpr int kMaxInputSize = 279;
 
 const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -90,6 +104,7 @@ const option kLongOptions[] = {
     {"background", required_argument, nullptr, kBackground},
     {"salvage", no_argument, nullptr, kSalvage},
     {"max-pixels", required_argument, nullptr, kMaxPixels},
+    {"max-input-size", required_argument, nullptr, kMaxInputSize},
     {"width", required_argument, nullptr, kWidth},
     {"height", required_argument, nullptr, kHeight},
     {"target-size", required_argument, nullptr, kTargetSize},
@@ -270,9 +285,15 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         }
         case kTargetSize:
-            if (!readFileSize(optarg, settings.targetBytes))
-                return usageError(std::string("the target size must be a number of bytes, or of KiB or MiB "
-                                              "with K or M after it (300K), not '") +
+            if (!readFileSize(optarg, settings.targetBytes) || settings.targetBytes == 0)
+                return usageError(std::string("the target size must be a number of bytes, or of KiB, MiB or "
+                                              "GiB with K, M or G after it (300K, 1.5M), not '") +
+                                  optarg + "'");
+            break;
+        case kMaxInputSize:
+            if (!readFileSize(optarg, options.rules.standardInputLimit))
+                return usageError(std::string("max-input-size must be a number of bytes, or of KiB, MiB or "
+                                              "GiB with K, M or G after it (0: no limit), not '") +
                                   optarg + "'");
             break;
         case kInPlace:
@@ -397,15 +418,20 @@ Options:
                      without it a damaged file fails and nothing is written
       --max-pixels N refuse pictures of more than N pixels before reading
                      them; default 268435456 (2^28), 0 for no limit
+      --max-input-size SIZE
+                     read at most SIZE of standard input (1.5M, 2G; 0 for no
+                     limit); default 1G. It is read only when its first
+                     bytes are those of a picture
       --width N      shrink the upright picture to at most N pixels wide,
                      keeping its aspect ratio; never enlarged
       --height N     the same for its height; with --width, it fits inside
                      both
       --target-size SIZE
                      the highest quality whose output is at most SIZE, instead
-                     of --quality: a number of bytes, or of KiB or MiB with K
-                     or M after it (300K, 2M); a file that no quality brings
-                     down to SIZE fails
+                     of --quality: a number of bytes, or of KiB, MiB or GiB
+                     with K, M or G after it (300K, 1.5M; KB, MB and GB are
+                     1000, 1000² and 1000³ bytes); a file that no quality
+                     brings down to SIZE fails
       --min-saving PERCENT
                      keep a JPEG input as it was when its result would not
                      be at least PERCENT smaller (0 to 99); default 1, so

@@ -30,7 +30,9 @@ public:
             close(spool_);
     }
 
-    bool open(const std::string& input, std::string& error)
+    // Standard input is read up to `most` bytes, and only when its first
+    // bytes are those of a picture.
+    bool open(const std::string& input, uintmax_t most, std::string& error)
     {
         if (input != kStandardStream) {
             path_ = input;
@@ -38,11 +40,24 @@ public:
             dated_ = stat(input.c_str(), &status_) == 0 && S_ISREG(status_.st_mode);
             return true;
         }
+        std::vector<uint8_t> head;
+        if (!readStart(head, error)) {
+            error = "cannot read standard input: " + error;
+            return false;
+        }
+        if (recogniseStart(head) == SourceKind::notPicture) {
+            error = "standard input is not a picture of a format Velmora reads";
+            return false;
+        }
         spool_ = unnamedWorkFile(error);
         if (spool_ < 0)
             return false;
-        if (!copyStream(STDIN_FILENO, spool_, error) || fstat(spool_, &status_) != 0) {
-            error = "cannot read standard input: " + error;
+        const bool copied = head.size() <= most && replaceWholeFile(spool_, head, error) &&
+                            copyStream(STDIN_FILENO, spool_, error, most - head.size());
+        if (!copied || fstat(spool_, &status_) != 0) {
+            error = error.empty() ? "standard input holds more than " + std::to_string(most) +
+                                        " bytes (--max-input-size)"
+                                  : "cannot read standard input: " + error;
             return false;
         }
         path_ = descriptorPath(spool_);
@@ -78,6 +93,28 @@ public:
     nlink_t names() const { return status_.st_nlink; }
 
 private:
+    // The first bytes of standard input, as many as the readers recognise a
+    // file by, or fewer where it ends first.
+    static bool readStart(std::vector<uint8_t>& head, std::string& error)
+    {
+        head.resize(kRecognitionBytes);
+        size_t got = 0;
+        while (got < head.size()) {
+            const ssize_t read = ::read(STDIN_FILENO, head.data() + got, head.size() - got);
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read < 0) {
+                error = std::strerror(errno);
+                return false;
+            }
+            if (read == 0)
+                break;
+            got += static_cast<size_t>(read);
+        }
+        head.resize(got);
+        return true;
+    }
+
     static bool sameTime(const timespec& a, const timespec& b)
     {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -186,7 +223,8 @@ private:
         if (!file_.refusal.empty())
             return fail(file_.refusal);
         std::string error;
-        if (!source_.open(file_.source.path, error))
+        const uintmax_t most = rules_.standardInputLimit == 0 ? UINTMAX_MAX : rules_.standardInputLimit;
+        if (!source_.open(file_.source.path, most, error))
             return fail(error);
         outcome_.inputBytes = source_.bytes();
         // Replaced by a new file, its other names would keep the old

@@ -11,6 +11,9 @@
 #include <vector>
 
 inline constexpr unsigned kDefaultMinSavingPercent = 1;
+// Standard input has no size to check before it is read: this much of it at
+// most is read (1 GiB), so an endless stream fails instead of filling the disk.
+inline constexpr uintmax_t kDefaultStandardInputLimit = uintmax_t{1} << 30;
 
 struct FileRules {
     // The engine settings every file is converted with; the paths are left
@@ -21,6 +24,7 @@ struct FileRules {
     unsigned minSavingPercent = kDefaultMinSavingPercent;
     // JPEG inputs are rewritten from their own blocks instead of converted.
     bool lossless = false;
+    uintmax_t standardInputLimit = kDefaultStandardInputLimit; // bytes; 0: none
     bool keepDate = true;      // the output takes the input's modification time
     bool keepMetadata = false; // Exif, XMP and IPTC are carried over
     bool keepGps = false;      // ... with the position

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,13 @@ bool readNameList(const std::string& from, bool nulSeparated, std::vector<std::s
     std::string name;
     for (int c; (c = std::getc(stream)) != EOF;) {
         if (c != separator) {
+            // No system call takes a longer name, and an endless one would
+            // fill memory.
+            if (name.size() + 1 >= PATH_MAX) {
+                error = "a name in the list " + from + " is longer than the system allows (" +
+                        std::to_string(PATH_MAX - 1) + " bytes)";
+                return false;
+            }
             name += static_cast<char>(c);
             continue;
         }

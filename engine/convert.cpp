@@ -362,6 +362,13 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     return report;
 }
 
+SourceKind kindOfReader(const ImageReader* reader)
+{
+    if (reader == nullptr)
+        return SourceKind::notPicture;
+    return dynamic_cast<const JpegCodec*>(reader) != nullptr ? SourceKind::jpeg : SourceKind::otherPicture;
+}
+
 } // namespace
 
 std::optional<DeclaredSize> declaredSize(const std::string& sourcePath)
@@ -473,11 +480,13 @@ SourceKind recogniseSource(const std::string& path)
     InputFile input;
     if (!input.open(path.c_str()))
         return SourceKind::unopenable;
-    const auto reader = readerFor(input);
-    if (!reader)
-        return SourceKind::notPicture;
-    return dynamic_cast<const JpegCodec*>(reader.get()) != nullptr ? SourceKind::jpeg
-                                                                   : SourceKind::otherPicture;
+    return kindOfReader(readerFor(input).get());
+}
+
+SourceKind recogniseStart(std::span<const uint8_t> head)
+{
+    // A reader that asks for a least size (Photo CD) is given the most.
+    return kindOfReader(readerFor(head.first(std::min(head.size(), kRecognitionBytes)), UINT64_MAX).get());
 }
 
 int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,

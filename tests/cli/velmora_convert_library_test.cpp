@@ -222,6 +222,70 @@ TEST_F(ConvertLibraryTest, PicturesPassThroughPipes)
     EXPECT_EQ(files(), (Names{"photo.png", "plain.jpg", "from-pipe.jpg"}));
 }
 
+// Standard input is read only when it starts like a picture, and only up to
+// --max-input-size: an endless stream fails instead of filling the disk.
+TEST_F(ConvertLibraryTest, StandardInputIsBounded)
+{
+    const Bytes png = makePng(makeGrainyPicture(80, 60));
+    writeFileBytes(temp_.file("photo.png"), png);
+    Bytes zeros(100000, 0);
+    writeFileBytes(temp_.file("zeros"), zeros);
+    // A BMP signature, then far more than the limit asked for.
+    zeros[0] = 'B';
+    zeros[1] = 'M';
+    writeFileBytes(temp_.file("long"), zeros);
+    const std::string exact = std::to_string(png.size());
+    const std::string short_ = std::to_string(png.size() - 1);
+    struct Case {
+        const char* input;
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"photo.png", {}, 0, ""},
+        {"photo.png", {"--max-input-size", exact}, 0, ""},
+        {"photo.png", {"--max-input-size", short_}, 1,
+         "standard input holds more than "},
+        {"zeros", {}, 1, "-: standard input is not a picture of a format Velmora reads"},
+        {"long", {"--max-input-size", "64K"}, 1, "-: standard input holds more than 65536 bytes (--max-input-size)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments) + c.input);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "out.jpg", "-"});
+        const ProgramRun result = run(arguments, {.standardInput = temp_.file(c.input)});
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_EQ(files(), c.exitStatus == 0 ? Names{"out.jpg"} : Names{});
+        fs::remove(at("out.jpg"));
+    }
+    for (const char* name : {"photo.png", "zeros", "long"})
+        fs::remove(temp_.file(name));
+}
+
+// Sizes are written as people write them; a name no system call takes is
+// refused before it fills memory.
+TEST_F(ConvertLibraryTest, SizesAndListedNamesAreReadWithinBounds)
+{
+    makePicture("a.jpg", 64, 48);
+    for (const char* size : {"300K", "300KB", "300kib", "1.5M", "0.5MB", "1G", "20000"}) {
+        const ProgramRun result = run({"-n", "--target-size", size, "-o", "b.jpg", "a.jpg"});
+        EXPECT_EQ(result.exitStatus, 0) << size << ": " << result.err;
+    }
+    for (const char* size : {"0", "-1", "1.5X", "M", "1e3", ""}) {
+        const ProgramRun result = run({"-n", "--target-size", size, "-o", "b.jpg", "a.jpg"});
+        EXPECT_EQ(result.exitStatus, 2) << size;
+        EXPECT_NE(result.err.find("the target size must be"), std::string::npos) << result.err;
+    }
+    const std::string name(5000, 'a');
+    writeFileBytes(at("list.txt"), Bytes(name.begin(), name.end()));
+    const ProgramRun result = run({"--files-from", "list.txt", "-o", "out/"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("a name in the list list.txt is longer than the system allows"), std::string::npos)
+        << result.err;
+}
+
 // Names read from a list, one a line or NUL-separated, keep their folders
 // under -o; a folder that does not exist yet is made.
 TEST_F(ConvertLibraryTest, ListsOfNamesAreReadFromAFileOrStandardInput)

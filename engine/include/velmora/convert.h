@@ -2,8 +2,10 @@
 // Everything a caller needs is declared here; the rest of the engine is private.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,13 @@ enum class SourceKind {
     otherPicture,
 };
 SourceKind recogniseSource(const std::string& path);
+
+// How many first bytes of a file the readers recognise it by.
+inline constexpr size_t kRecognitionBytes = 4096;
+// What the readers make of a file that starts with `head` (its first
+// kRecognitionBytes bytes, or all of it when shorter) however long it is:
+// for a stream, before it is read to its end. Never unopenable.
+SourceKind recogniseStart(std::span<const uint8_t> head);
 
 // The longest side a JPEG can have.
 inline constexpr int32_t kLargestJpegSide = 65500;
