@@ -114,6 +114,8 @@ const option kLongOptions[] = {
     {"min-saving", required_argument, nullptr, kMinSaving},
     {"lossless", no_argument, nullptr, kLossless},
     {"recursive", no_argument, nullptr, 'r'},
+    {"follow", no_argument, nullptr, 'L'},
+    {"one-file-system", no_argument, nullptr, 'x'},
     {"no-keep-date", no_argument, nullptr, kNoKeepDate},
     {"keep-metadata", no_argument, nullptr, kKeepMetadata},
     {"keep-gps", no_argument, nullptr, kKeepGps},
@@ -180,6 +182,8 @@ std::string conflictIn(const ConvertOptions& options)
     if (options.filesFrom == kStandardStream &&
         std::find(options.inputs.begin(), options.inputs.end(), kStandardStream) != options.inputs.end())
         return "standard input cannot hold both a picture (-) and the --files-from list";
+    if ((options.walkLimits.followLinks || options.walkLimits.oneFileSystem) && !options.recursive)
+        return std::string(options.walkLimits.followLinks ? "-L" : "-x") + " needs -r";
     if (options.nulSeparated && !options.filesFrom)
         return "-0 needs --files-from";
     if (options.inputs.empty() && !options.filesFrom)
@@ -215,7 +219,7 @@ CommandLine parseCommandLine(int argc, char** argv)
     optind = 1;
     int jobs = 0;
     for (;;) {
-        const int option = getopt_long(argc, argv, "q:s:go:j:fhr0vn", kLongOptions, nullptr);
+        const int option = getopt_long(argc, argv, "q:s:go:j:fhr0vnLx", kLongOptions, nullptr);
         if (option == -1)
             break;
         switch (option) {
@@ -320,6 +324,12 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case 'r':
             options.recursive = true;
+            break;
+        case 'L':
+            options.walkLimits.followLinks = true;
+            break;
+        case 'x':
+            options.walkLimits.oneFileSystem = true;
             break;
         case kNoKeepDate:
             options.rules.keepDate = false;
@@ -456,7 +466,15 @@ Where the outputs go:
                      NAME.jpg beside them and stay as they are
       --suffix TEXT  name outputs NAME + TEXT + .jpg (--suffix _small)
   -r, --recursive    convert the pictures in the folders named and in all
-                     folders below them; other files are skipped
+                     folders below them; other files are skipped. Symbolic
+                     links to folders below them are not followed, and
+                     /proc, /sys and /dev are never entered. With several
+                     inputs and -o, each folder named is made again under
+                     its own name
+  -L, --follow       with -r, follow symbolic links to folders too (each
+                     folder is still entered once)
+  -x, --one-file-system
+                     with -r, enter no folder on another file system
       --files-from FILE
                      read further inputs from FILE (- for standard input),
                      one a line; files in it that are not pictures are skipped

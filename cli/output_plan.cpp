@@ -122,6 +122,7 @@ OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming
             inputByIdentity.emplace(fileIdentity(input.path), input.path);
 
     std::map<std::string, std::string> claimedBy; // output identity -> input
+    std::vector<std::string> collisions;          // "a.png and a.bmp to a.jpg"
     for (const auto& source : inputs) {
         const std::string& input = source.path;
         PlannedFile file;
@@ -160,10 +161,21 @@ OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming
         if (refusal.empty() && !intoItself)
             refusal = outputProblem(planned.output, naming.force || naming.update);
         if (const auto claimed = claimedBy.find(identity); refusal.empty() && claimed != claimedBy.end())
-            refusal = "its output " + planned.output + " is also the output of " + claimed->second +
-                      ", which is converted instead";
+            collisions.push_back(claimed->second + " and " + input + " to " + planned.output);
         if (refusal.empty())
             claimedBy.emplace(identity, input);
+    }
+    // Found before anything is written: converting the first of two would
+    // leave a result that the user could not tell from the other's.
+    if (!collisions.empty()) {
+        constexpr size_t kNamed = 3;
+        plan.usageError = "inputs would be written to the same output, so nothing was converted: ";
+        for (size_t i = 0; i < std::min(collisions.size(), kNamed); ++i)
+            plan.usageError += (i == 0 ? "" : "; ") + collisions[i];
+        if (collisions.size() > kNamed)
+            plan.usageError += "; and " + std::to_string(collisions.size() - kNamed) + " more";
+        plan.usageError += " (name them apart with --suffix, or with -r and -o from their folders)";
+        plan.files.clear();
     }
     return plan;
 }

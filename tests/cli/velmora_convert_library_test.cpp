@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -220,6 +221,72 @@ TEST_F(ConvertLibraryTest, PicturesPassThroughPipes)
     const ProgramRun toPipe = run({"-o", "-", "photo.png"});
     EXPECT_EQ(Bytes(toPipe.out.begin(), toPipe.out.end()), plain);
     EXPECT_EQ(files(), (Names{"photo.png", "plain.jpg", "from-pipe.jpg"}));
+}
+
+// -r goes where find goes: links to folders only with -L, never into the
+// system's own folders, even through a link.
+TEST_F(ConvertLibraryTest, WalksFollowLinksOnlyWhenAskedAndNeverEnterTheSystem)
+{
+    makePicture("lib/a.jpg");
+    makePicture("outside/b.jpg");
+    fs::create_directory_symlink("../outside", at("lib/outside"));
+    fs::create_directory_symlink("/proc", at("lib/proc"));
+    fs::create_directory_symlink("/sys", at("lib/sys"));
+    fs::create_directory_symlink("/dev", at("lib/dev"));
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::vector<std::string> planned;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"lib"}, 0, {"out/a.jpg"}, ""},
+        {{"-L", "lib"}, 0, {"out/a.jpg", "out/outside/b.jpg"}, ""},
+        {{"-L", "lib/proc"}, 1, {}, "lib/proc: cannot be read: a folder of the system (/proc, /sys, /dev)"},
+        {{"/sys"}, 1, {}, "/sys: cannot be read: a folder of the system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = {"-r", "-n", "--json", "-o", "out/"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        std::vector<std::string> planned;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t start = line.find("\"output\": \"") + 11;
+            if (line.find("\"status\": \"planned\"") != std::string::npos)
+                planned.push_back(line.substr(start, line.find('"', start) - start));
+        }
+        EXPECT_EQ(planned, c.planned) << result.out;
+    }
+    EXPECT_EQ(run({"-L", "lib"}).exitStatus, 2);
+}
+
+// Several folders are made again under their own names; what would still
+// meet, and an output folder that is the input, stop the run before
+// anything is written.
+TEST_F(ConvertLibraryTest, SeveralRootsKeepTheirNames)
+{
+    makePicture("one/photo.jpg", 40, 30);
+    makePicture("two/photo.jpg", 50, 30);
+    makePicture("a/same/x.jpg");
+    makePicture("b/same/x.jpg");
+    ProgramRun result = run({"-r", "-o", "out", "one", "two/"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    expectPicture("out/one/photo.jpg", 40, 30);
+    expectPicture("out/two/photo.jpg", 50, 30);
+
+    const Names before = files();
+    result = run({"-r", "-o", "out2", "a/same", "b/same"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("a/same/x.jpg and b/same/x.jpg to out2/same/x.jpg"), std::string::npos)
+        << result.err;
+    result = run({"-r", "-o", "one", "one"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("-o one is the folder one being converted"), std::string::npos) << result.err;
+    EXPECT_EQ(files(), before);
 }
 
 // Standard input is read only when it starts like a picture, and only up to

@@ -519,6 +519,22 @@ TEST_F(ConvertSafetyTest, AFullDiskFailsTheFileByNameAndLeavesNothing)
     EXPECT_EQ(files(), (Names{"photo.jpeg", "full/filler"}));
 }
 
+// -x keeps a walk on the file system it starts on.
+TEST_F(ConvertSafetyTest, OneFileSystemLeavesOtherMountsAlone)
+{
+    makePicture("lib/a.jpg");
+    TinyFileSystem other(at("lib/mounted"), "1m");
+    if (!other.failure().empty())
+        GTEST_SKIP() << other.failure();
+    makePicture("lib/mounted/b.jpg");
+    ProgramRun result = run({"-r", "-x", "-o", "out", "lib"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(files(), (Names{"lib/a.jpg", "lib/mounted/b.jpg", "out/a.jpg"}));
+    result = run({"-r", "-f", "-o", "out", "lib"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(files(), (Names{"lib/a.jpg", "lib/mounted/b.jpg", "out/a.jpg", "out/mounted/b.jpg"}));
+}
+
 // A temporary folder that is full says so, not that memory ran out.
 TEST_F(ConvertSafetyTest, AFullTemporaryFolderIsNamedAsTheCause)
 {

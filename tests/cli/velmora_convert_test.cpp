@@ -129,26 +129,22 @@ TEST_F(ConvertToolTest, ExplicitOutputWithForceRecompressesTheInputInPlace)
     EXPECT_EQ(result.out.find(" 0.0% smaller"), std::string::npos) << result.out;
 }
 
-TEST_F(ConvertToolTest, InputsSharingAnOutputNameAreNotBothWritten)
+// Found before anything is written: neither is converted.
+TEST_F(ConvertToolTest, InputsSharingAnOutputNameAreAUsageError)
 {
     makePicture("a/photo.jpg", 40, 30);
     makePicture("b/photo.jpg", 50, 30);
     makePicture("c.jpg");
     makePicture("c.jpeg", 20, 10);
     fs::create_directory(at("out"));
+    const Names before = files();
     const ProgramRun result = run({"-o", "out", "a/photo.jpg", "b/photo.jpg", "c.jpg", "c.jpeg"});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.err.find("b/photo.jpg: its output out/photo.jpg is also the output of "
-                              "a/photo.jpg"),
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("inputs would be written to the same output, so nothing was converted: "
+                              "a/photo.jpg and b/photo.jpg to out/photo.jpg; c.jpg and c.jpeg to out/c.jpg"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("c.jpeg: its output out/c.jpg is also the output of c.jpg"),
-              std::string::npos)
-        << result.err;
-    EXPECT_EQ(files(), (Names{"a/photo.jpg", "b/photo.jpg", "c.jpg", "c.jpeg", "out/photo.jpg",
-                              "out/c.jpg"}));
-    expectPicture("out/photo.jpg", 40, 30);
-    expectPicture("out/c.jpg", 64, 48);
+    EXPECT_EQ(files(), before);
 }
 
 // A failed conversion leaves nothing under the output's name and no
@@ -278,7 +274,7 @@ TEST_F(ConvertToolTest, UsageErrorsExitWithTwoAndConvertNothing)
         {{"-o", "absent/", "a.jpeg"}, "output folder absent/ does not exist"},
         {{"--width", "0", "a.jpeg"}, "width must be a number of pixels, not '0'"},
         {{"--height", "12.5", "a.jpeg"}, "height must be a number of pixels, not '12.5'"},
-        {{"--target-size", "300KB", "a.jpeg"}, "target size must be a number of bytes"},
+        {{"--target-size", "300XB", "a.jpeg"}, "target size must be a number of bytes"},
         {{"--target-size", "K", "a.jpeg"}, "not 'K'"},
         {{"--target-size", "-5", "a.jpeg"}, "not '-5'"},
         {{"--target-size", "0", "a.jpeg"}, "not '0'"},
