@@ -527,8 +527,8 @@ Safety:
   ("changed while converting"), and a file with several hard links is
   refused: a new file under one name would part it from the others.
   Two inputs whose outputs would have the same name (a.png and a.bmp, or two
-  a.png from different folders into one folder) are not both written: the
-  first one is converted and the later ones are reported as failures.
+  a.png from different folders into one folder) stop the run before anything
+  is written (exit status 2), and so does -o naming a folder that -r walks.
 
 Exit status: 0 when every input was converted (or kept, skipped or left by
 --update), 1 when some failed, 2 for a usage error, 128 + the signal's

@@ -34,7 +34,7 @@ _velmora_convert()
             --subsampling --progressive --fast
             --no-optimise -o --output -j --jobs -f --force --background --salvage
             --max-pixels --max-input-size --width --height --target-size --min-saving --allow-larger --lossless --in-place
-            --suffix -r --recursive --files-from -0 --null --update --no-keep-date
+            --suffix -r --recursive -L --follow -x --one-file-system --files-from -0 --null --update --no-keep-date
             --keep-metadata --keep-gps -n --dry-run --quiet -v --verbose --json
             -h --help --version' \
             -- "$cur"))
