@@ -309,7 +309,8 @@ private:
     // upright, or are stored as the source's were when `rewritten`.
     bool carryMetadata(int output, bool rewritten)
     {
-        const MetadataCopy copy{rules_.keepGps, !rewritten, outcome_.engine.widthOut, outcome_.engine.heightOut};
+        const ConversionReport& engine = outcome_.engine;
+        const MetadataCopy copy{rules_.keepGps, !rewritten, engine.widthOut, engine.heightOut, engine.exif, engine.xmp};
         std::string error;
         if (!copyMetadata(source_.path(), output, copy, error)) {
             fail(error);

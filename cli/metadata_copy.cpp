@@ -74,6 +74,29 @@ bool writeMetadata(int output, const Exiv2::ExifData& exif, const Exiv2::XmpData
     return false;
 }
 
+// The Exif and XMP the engine found in a container, read into exiv2's
+// lists; false, with `error`, when either cannot be read whole.
+bool decodeContainerMetadata(const MetadataCopy& copy, Exiv2::ExifData& exif, Exiv2::XmpData& xmp,
+                             std::string& error)
+{
+    try {
+        if (!copy.containerExif.empty())
+            Exiv2::ExifParser::decode(exif, copy.containerExif.data(), static_cast<uint32_t>(copy.containerExif.size()));
+    } catch (const Exiv2::AnyError& failure) {
+        error = "the Exif metadata cannot be read: " + std::string(failure.what());
+        return false;
+    }
+    if (!copy.containerExif.empty() && exif.empty()) {
+        error = "the Exif metadata cannot be read";
+        return false;
+    }
+    if (!copy.containerXmp.empty() && Exiv2::XmpParser::decode(xmp, std::string(copy.containerXmp)) != 0) {
+        error = "the XMP metadata cannot be read";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void prepareMetadataCopy()
@@ -88,19 +111,24 @@ bool copyMetadata(const std::string& sourcePath, int output, const MetadataCopy&
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
     Exiv2::IptcData iptc;
-    try {
-        const auto source = Exiv2::ImageFactory::open(sourcePath);
-        source->readMetadata();
-        exif = source->exifData();
-        xmp = source->xmpData();
-        iptc = source->iptcData();
-    } catch (const Exiv2::AnyError& failure) {
-        // Formats exiv2 does not know (PCX, Photo CD) carry no metadata it
-        // could move.
-        if (failure.code() == Exiv2::kerFileContainsUnknownImageType)
-            return true;
-        error = "the metadata cannot be read: " + std::string(failure.what());
-        return false;
+    // A container exiv2 cannot read (HEIF, AVIF): what the engine found in it.
+    if (!copy.containerExif.empty() || !copy.containerXmp.empty()) {
+        if (!decodeContainerMetadata(copy, exif, xmp, error))
+            return false;
+    } else {
+        try {
+            const auto source = Exiv2::ImageFactory::open(sourcePath);
+            source->readMetadata();
+            exif = source->exifData();
+            xmp = source->xmpData();
+            iptc = source->iptcData();
+        } catch (const Exiv2::AnyError& failure) {
+            // Formats exiv2 does not know (PCX, Photo CD) carry no metadata.
+            if (failure.code() == Exiv2::kerFileContainsUnknownImageType)
+                return true;
+            error = "the metadata cannot be read: " + std::string(failure.what());
+            return false;
+        }
     }
     if (exif.empty() && xmp.empty() && iptc.empty())
         return true;

@@ -356,6 +356,8 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     report.heightOut = output.height();
     report.orientation = source.orientation();
     report.profileKept = keepProfile;
+    report.exif = facts.exif;
+    report.xmp = facts.xmp;
     report.qualityUsed = choice.quality;
     report.bytesWritten = jpeg.size();
     report.subsampling = encoded.subsampling;

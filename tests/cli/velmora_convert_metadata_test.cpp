@@ -2,6 +2,7 @@
 // output, read back with exiv2 and exiftool, and what a kept copy lets
 // through.
 #include "convert_tool_fixture.h"
+#include "codec_fixtures.h"
 #include "format_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,44 @@ TEST_F(ConvertToolTest, MetadataThatCannotBeReadWholeFailsItsFile)
     const ProgramRun dropped = run({"-o", "out.jpg", "photo.jpg"});
     EXPECT_EQ(dropped.exitStatus, 0) << dropped.err;
     EXPECT_EQ(jpegMarkers(at("out.jpg")), std::vector<std::string>{"APP0 JFIF"});
+}
+
+// HEIF and AVIF hold their Exif and XMP in the container, which exiv2
+// cannot read: the engine's reader hands them over, and the allow list
+// applies as to any other.
+TEST_F(ExiftoolTest, MetadataOfHeifAndAvifIsCarriedFromTheContainer)
+{
+    Exiv2::XmpParser::initialize();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Model"] = "Test Phone";
+    exif["Exif.Photo.DateTimeOriginal"] = "2021:03:04 05:06:07";
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLatitude"] = "45/1 45/1 0/1";
+    Exiv2::Blob tiff;
+    Exiv2::ExifParser::encode(tiff, Exiv2::littleEndian, exif);
+    for (const HeifCodec codec : {HeifCodec::hevc, HeifCodec::av1}) {
+        SCOPED_TRACE(codec == HeifCodec::av1 ? "AVIF" : "HEIC");
+        const std::vector<uint8_t> bytes = makeHeif(
+            makeGradientPicture(64, 48), {.codec = codec, .exif = tiff, .xmp = kPlacesXmp});
+        ASSERT_FALSE(bytes.empty());
+        writeFileBytes(at("photo.heic"), bytes);
+        for (const bool places : {false, true}) {
+            std::vector<std::string> arguments = {"--keep-metadata", "-f", "-o", "out.jpg", "photo.heic"};
+            if (places)
+                arguments.insert(arguments.begin(), "--keep-gps");
+            const ProgramRun result = run(arguments);
+            ASSERT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            std::string text;
+            const std::set<std::string> tags = exiftoolTags(at("out.jpg"), text);
+            EXPECT_TRUE(tags.contains("IFD0:Model")) << text;
+            EXPECT_TRUE(tags.contains("ExifIFD:DateTimeOriginal")) << text;
+            EXPECT_TRUE(tags.contains("XMP-dc:Creator")) << text;
+            EXPECT_EQ(tags.contains("GPS:GPSLatitude"), places) << text;
+            EXPECT_EQ(tags.contains("XMP-photoshop:City"), places) << text;
+            EXPECT_EQ(text.find("drone"), std::string::npos) << text;
+        }
+    }
 }
 
 } // namespace

@@ -141,6 +141,11 @@ struct ConversionReport {
     uint64_t bytesWritten = 0;
     // "4:2:0", "4:2:2", "4:4:4", or "gray" for one component.
     std::string subsampling;
+    // Metadata of the source that only its reader can reach (in a HEIF or
+    // AVIF container), for a caller that keeps it: the Exif block as a TIFF
+    // structure, the XMP packet. Never written into the output by the engine.
+    std::vector<uint8_t> exif;
+    std::string xmp;
 };
 
 // The conversion of `request`, and what happened on the way.
