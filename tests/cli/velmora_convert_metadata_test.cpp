@@ -236,8 +236,9 @@ TEST_F(ExiftoolTest, KeptAndLosslessCopiesCarryNoPositionNorUnknownSegment)
             arguments.insert(arguments.end(), {"-f", "-o", "out.jpg", "photo.jpg"});
             const ProgramRun result = run(arguments);
             ASSERT_EQ(result.exitStatus, 0) << result.err;
-            if (mode[0] == "-q")
+            if (mode[0] == "-q") {
                 EXPECT_NE(result.out.find("kept as it was"), std::string::npos) << result.out;
+            }
             EXPECT_EQ(meanAbsoluteDifference(decodeJpegFixture(at("out.jpg")), pixels), 0.0);
             std::string text;
             // The blocks were not turned: the orientation must stay, and

@@ -236,11 +236,11 @@ TEST_F(TiffReaderTest, WideSignedAndOddIntegerSamplesAndSixteenBitCmykAreRead)
     // mid-gray, the largest white.
     const std::vector<int32_t> signed32 = {INT32_MIN, -1, 0, 1000000000, INT32_MAX};
     const std::vector<int16_t> signed16 = {INT16_MIN, -1, 0, INT16_MAX};
+    const std::vector<uint8_t> signedRgb = nativeBytes(std::vector<int16_t>{INT16_MIN, 0, INT16_MAX});
     const Case cases[] = {
         {"32-bit signed gray", {5, 1, PHOTOMETRIC_MINISBLACK, 32, 1, SAMPLEFORMAT_INT, 1, false, nativeBytes(signed32)},
          TestPicture{5, 1, 1, {0, 127, 128, 187, 255}}, "32-bit signed gray"},
-        {"16-bit signed RGB", {1, 1, PHOTOMETRIC_RGB, 16, 3, SAMPLEFORMAT_INT, 1, false,
-                               nativeBytes(std::vector<int16_t>{INT16_MIN, 0, INT16_MAX})},
+        {"16-bit signed RGB", {1, 1, PHOTOMETRIC_RGB, 16, 3, SAMPLEFORMAT_INT, 1, false, signedRgb},
          TestPicture{1, 1, 3, {0, 128, 255}}, "16-bit signed colour"},
         {"16-bit signed gray in tiles", {4, 1, PHOTOMETRIC_MINISBLACK, 16, 1, SAMPLEFORMAT_INT, 1, true,
                                          nativeBytes(signed16)},
