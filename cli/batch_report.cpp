@@ -110,7 +110,8 @@ void BatchReport::finished(size_t index, FileOutcome outcome)
     std::lock_guard lock(mutex_);
     ++done_;
     ++counts_[outcome.kind];
-    if (outcome.kind == FileOutcome::Kind::converted || outcome.kind == FileOutcome::Kind::kept) {
+    if (outcome.kind == FileOutcome::Kind::converted || outcome.kind == FileOutcome::Kind::kept ||
+        outcome.kind == FileOutcome::Kind::planned) {
         bytesIn_ += outcome.inputBytes;
         bytesOut_ += outcome.outputBytes;
     }
@@ -155,7 +156,7 @@ void BatchReport::printTotal()
     if (style_.verbosity == Verbosity::quiet || total_ + skipped_ < 2)
         return;
     std::fprintf(style_.json ? stderr : style_.lines, "%s\n",
-                 totalLine(done_, counts_, skipped_, bytesIn_, bytesOut_).c_str());
+                 totalLine(done_, counts_, skipped_, bytesIn_, bytesOut_, style_.dryRun).c_str());
 }
 
 void BatchReport::clearProgress()

@@ -238,18 +238,16 @@ private:
             outcome_.kind = Kind::upToDate;
             return;
         }
-        if (rules_.dryRun) {
-            outcome_.kind = Kind::planned;
-            return;
-        }
-        if (file_.createFolders) {
+        if (file_.createFolders && !rules_.dryRun) {
             const fs::path folder = fs::path(file_.output).parent_path();
             std::error_code failure;
             if (!folder.empty() && !fs::is_directory(folder, failure) &&
                 !fs::create_directories(folder, failure) && failure)
                 return fail("cannot create the folder " + folder.string() + ": " + failure.message());
         }
-        Destination destination(file_.output);
+        // A dry run converts into a working file, to say what would
+        // really happen.
+        Destination destination(rules_.dryRun ? kStandardStream : file_.output);
         if (!destination.create(error))
             return fail(error);
         ConversionRequest request = rules_.settings;
@@ -278,6 +276,11 @@ private:
             outcome_.outputBytes = sizeOf(destination.descriptor());
         }
         outcome_.subsampling = chromaSubsampling(destination.descriptor());
+        if (rules_.dryRun) {
+            if (outcome_.kind == Kind::converted)
+                outcome_.kind = Kind::planned;
+            return;
+        }
         if (const struct stat* input = source_.dated(); rules_.keepDate && input != nullptr) {
             const timespec times[2] = {input->st_atim, input->st_mtim};
             futimens(destination.descriptor(), times);

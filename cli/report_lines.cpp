@@ -67,11 +67,12 @@ std::string fileLine(const FileOutcome& outcome, const ReportStyle& style)
         return formatSize(outcome.inputBytes) + " -> " + formatSize(outcome.outputBytes) + ", " +
                change(outcome.inputBytes, outcome.outputBytes) + bracketed(notesOn(outcome, style));
     case Kind::kept:
-        return formatSize(outcome.inputBytes) + ", kept as it was (as converted it would be " +
-               formatSize(outcome.engine.bytesWritten) + ", " +
+        return formatSize(outcome.inputBytes) + (style.dryRun ? ", would be kept as it is" : ", kept as it was") +
+               " (as converted it would be " + formatSize(outcome.engine.bytesWritten) + ", " +
                change(outcome.inputBytes, outcome.engine.bytesWritten) + "; --allow-larger writes it)";
     case Kind::planned:
-        return "would be written";
+        return "would be written, " + formatSize(outcome.inputBytes) + " -> " + formatSize(outcome.outputBytes) +
+               ", " + change(outcome.inputBytes, outcome.outputBytes) + bracketed(notesOn(outcome, style));
     case Kind::upToDate:
         return style.verbosity == Verbosity::verbose ? "up to date" : "";
     case Kind::failed:
@@ -81,7 +82,7 @@ std::string fileLine(const FileOutcome& outcome, const ReportStyle& style)
 }
 
 std::string totalLine(size_t files, const std::map<Kind, size_t>& counts, size_t skipped,
-                      uintmax_t bytesIn, uintmax_t bytesOut)
+                      uintmax_t bytesIn, uintmax_t bytesOut, bool dryRun)
 {
     const auto count = [&](Kind kind) {
         const auto found = counts.find(kind);
@@ -98,7 +99,9 @@ std::string totalLine(size_t files, const std::map<Kind, size_t>& counts, size_t
     }
     if (const size_t planned = count(Kind::planned); planned > 0)
         line += ", " + std::to_string(planned) + " would be written";
-    if (const size_t kept = count(Kind::kept); kept > 0)
+    if (const size_t kept = count(Kind::kept); kept > 0 && dryRun)
+        line += ", " + std::to_string(kept) + " would be kept as " + (kept == 1 ? "it is" : "they are");
+    else if (kept > 0)
         line += ", " + std::to_string(kept) + " kept as " + (kept == 1 ? "it was" : "they were");
     if (const size_t upToDate = count(Kind::upToDate); upToDate > 0)
         line += ", " + std::to_string(upToDate) + " up to date";

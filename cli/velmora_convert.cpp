@@ -36,6 +36,7 @@ ReportStyle reportStyle(const ConvertOptions& options)
     style.lines = options.naming.output == kStandardStream ? stderr : stdout;
     style.showProgress = isatty(STDERR_FILENO) == 1 && options.verbosity != Verbosity::quiet;
     style.qualityChosen = options.rules.settings.targetBytes != 0;
+    style.dryRun = options.rules.dryRun;
     return style;
 }
 

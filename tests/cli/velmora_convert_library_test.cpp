@@ -115,7 +115,8 @@ TEST_F(ConvertLibraryTest, FoldersAreWalkedAndWrittenWhereAsked)
          {"out/top.jpg", "out/a/photo.jpg", "out/a/b/grow.jpg"}, {},
          {"lib/a/b/grow.jpg -> out/a/b/grow.jpg: ", "% larger\n", total3}, "", true},
         {"dry run", {"-r", "-n", "-o", "out", "lib"}, 0, {}, {},
-         {"lib/top.png -> out/top.jpg: would be written", "3 files, 3 would be written, 1 other file skipped"},
+         {"lib/top.png -> out/top.jpg: would be written, ", "lib/a/b/grow.jpg -> out/a/b/grow.jpg: ",
+          "would be kept as it is", "3 files, ", "2 would be written, 1 would be kept as it is, 1 other file skipped"},
          "", true},
         {"verbose", {"-r", "-v", "-o", "out", "lib"}, 0,
          {"out/top.jpg", "out/a/photo.jpg", "out/a/b/grow.jpg"}, {},
@@ -287,6 +288,30 @@ TEST_F(ConvertLibraryTest, SeveralRootsKeepTheirNames)
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_NE(result.err.find("-o one is the folder one being converted"), std::string::npos) << result.err;
     EXPECT_EQ(files(), before);
+}
+
+// A dry run converts in memory: it names what would fail or be kept, and
+// writes nothing, not even the output folder.
+TEST_F(ConvertLibraryTest, ADryRunSaysWhatWouldReallyHappen)
+{
+    fs::create_directory(at("lib"));
+    writeFileBytes(at("lib/top.png"), makePng(makeGrainyPicture(40, 30)));
+    writeJpegFixture(at("lib/small.jpg"), makeGrainyPicture(96, 64), {.quality = 20});
+    Bytes cut = encodeJpegFixture(makeGrainyPicture(64, 64));
+    cut.resize(cut.size() / 2);
+    writeFileBytes(at("lib/cut.jpg"), cut);
+    const Names before = files();
+    const ProgramRun result = run({"-r", "-n", "-q", "100", "-o", "out", "lib"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.out.find("lib/top.png -> out/top.jpg: would be written, "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("lib/small.jpg -> out/small.jpg: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(", would be kept as it is (as converted"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("3 files, "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1 would be written, 1 would be kept as it is, 1 failed"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("lib/cut.jpg: damaged: data ends early"), std::string::npos) << result.err;
+    EXPECT_EQ(files(), before);
+    EXPECT_FALSE(fs::exists(at("out")));
 }
 
 // Standard input is read only when it starts like a picture, and only up to
