@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -76,6 +77,9 @@ std::string inputProblem(const std::string& input)
         return errno == ENOENT ? "not found" : std::strerror(errno);
     if (S_ISDIR(status.st_mode))
         return "is a folder, not a picture";
+    // A named pipe or a device could be read only once, or never ends.
+    if (!S_ISREG(status.st_mode))
+        return "not a regular file";
     return "";
 }
 
@@ -123,8 +127,14 @@ OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming
 
     std::map<std::string, std::string> claimedBy; // output identity -> input
     std::vector<std::string> collisions;          // "a.png and a.bmp to a.jpg"
+    std::set<std::string> planned;                // identities of existing inputs
     for (const auto& source : inputs) {
         const std::string& input = source.path;
+        // A file named twice (a.jpg ./a.jpg, or by a link and by its name) is
+        // converted once.
+        if (input != kStandardStream && source.problem.empty() && inputProblem(input).empty() &&
+            !planned.insert(fileIdentity(input)).second)
+            continue;
         PlannedFile file;
         file.source = source;
         const bool inPlace = naming.inPlace && source.kind == SourceKind::jpeg;

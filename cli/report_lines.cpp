@@ -26,9 +26,12 @@ std::vector<std::string> notesOn(const FileOutcome& outcome, const ReportStyle& 
     std::vector<std::string> notes;
     if (verbose)
         notes.push_back(engine.format + (engine.variant.empty() ? "" : " " + engine.variant));
-    if (engine.widthOut != engine.widthIn || engine.heightOut != engine.heightIn)
-        notes.push_back(std::to_string(engine.widthIn) + "×" + std::to_string(engine.heightIn) + " → " +
-                        std::to_string(engine.widthOut) + "×" + std::to_string(engine.heightOut));
+    // A turn is no resize: the upright size is what a resize starts from.
+    if (engine.orientation != 1)
+        notes.emplace_back("turned upright");
+    if (engine.widthOut != engine.uprightWidthIn || engine.heightOut != engine.uprightHeightIn)
+        notes.push_back(std::to_string(engine.uprightWidthIn) + "×" + std::to_string(engine.uprightHeightIn) +
+                        " → " + std::to_string(engine.widthOut) + "×" + std::to_string(engine.heightOut));
     else if (verbose)
         notes.push_back(std::to_string(engine.widthOut) + "×" + std::to_string(engine.heightOut));
     if (style.qualityChosen || verbose)

@@ -386,26 +386,34 @@ TEST_F(ConvertToolTest, SettingsReachTheEncoder)
 TEST_F(ConvertToolTest, SizeControlsShowWhatTheyChose)
 {
     makePicture("photo.jpeg", 240, 160);
+    // Stored on its side: a turn is said as a turn, and a resize starts
+    // from the upright size.
+    writeJpegFixture(at("turned.jpeg"), makeGradientPicture(240, 160), {.exif = exifWithOrientation(6)});
     struct Case {
+        const char* input;
         std::vector<std::string> arguments;
         int width, height;
         const char* noted; // on the file's line, or null for nothing in brackets
         uintmax_t largest;
     };
     const Case cases[] = {
-        {{"--width", "60"}, 60, 40, "(240×160 → 60×40)", 0},
-        {{"--height", "100", "--width", "300"}, 150, 100, "(240×160 → 150×100)", 0},
-        {{"--width", "1000"}, 240, 160, nullptr, 0},
-        {{"--target-size", "2K"}, 240, 160, "(quality ", 2048},
-        {{"--target-size", "1500", "--width", "120"}, 120, 80, "(240×160 → 120×80, quality ", 1500},
+        {"photo.jpeg", {"--width", "60"}, 60, 40, "(240×160 → 60×40)", 0},
+        {"photo.jpeg", {"--height", "100", "--width", "300"}, 150, 100, "(240×160 → 150×100)", 0},
+        {"photo.jpeg", {"--width", "1000"}, 240, 160, nullptr, 0},
+        {"photo.jpeg", {"--target-size", "2K"}, 240, 160, "(quality ", 2048},
+        {"photo.jpeg", {"--target-size", "1500", "--width", "120"}, 120, 80, "(240×160 → 120×80, quality ", 1500},
+        {"turned.jpeg", {}, 160, 240, "(turned upright)", 0},
+        {"turned.jpeg", {"--width", "80"}, 80, 120, "(turned upright, 160×240 → 80×120)", 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        SCOPED_TRACE(testing::PrintToString(c.arguments) + c.input);
+        fs::remove(at("photo.jpg"));
+        fs::remove(at("turned.jpg"));
         auto arguments = c.arguments;
-        arguments.insert(arguments.end(), {"-f", "photo.jpeg"});
+        arguments.insert(arguments.end(), {"-f", c.input});
         const ProgramRun result = run(arguments);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
-        expectPicture("photo.jpg", c.width, c.height);
+        expectPicture(fs::path(c.input).replace_extension(".jpg").string(), c.width, c.height);
         if (c.noted != nullptr) {
             EXPECT_NE(result.out.find(c.noted), std::string::npos) << result.out;
         } else {
@@ -417,13 +425,14 @@ TEST_F(ConvertToolTest, SizeControlsShowWhatTheyChose)
     }
 
     fs::remove(at("photo.jpg"));
+    fs::remove(at("turned.jpg"));
     const ProgramRun unreachable = run({"--target-size", "200", "photo.jpeg"});
     EXPECT_EQ(unreachable.exitStatus, 1);
     EXPECT_NE(unreachable.err.find("cannot reach the target size: even quality 1 gives"),
               std::string::npos)
         << unreachable.err;
     EXPECT_NE(unreachable.err.find("--width"), std::string::npos) << unreachable.err;
-    EXPECT_EQ(files(), (Names{"photo.jpeg"}));
+    EXPECT_EQ(files(), (Names{"photo.jpeg", "turned.jpeg"}));
 }
 
 // What the engine reports reaches the user by the file's name: damage,
