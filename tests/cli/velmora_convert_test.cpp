@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -129,6 +131,18 @@ TEST_F(ConvertToolTest, ExplicitOutputWithForceRecompressesTheInputInPlace)
     EXPECT_EQ(result.out.find(" 0.0% smaller"), std::string::npos) << result.out;
 }
 
+// The same file named twice, or by a link and by its name, is one input.
+TEST_F(ConvertToolTest, AFileNamedTwiceIsConvertedOnce)
+{
+    makePicture("a.jpg");
+    fs::create_symlink("a.jpg", at("link.jpg"));
+    const ProgramRun result = run({"-o", "out/", "a.jpg", "./a.jpg", "link.jpg"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+    EXPECT_EQ(files(), (Names{"a.jpg", "link.jpg", "out/a.jpg"}));
+}
+
 // Found before anything is written: neither is converted.
 TEST_F(ConvertToolTest, InputsSharingAnOutputNameAreAUsageError)
 {
@@ -162,12 +176,14 @@ TEST_F(ConvertToolTest, FailuresLeaveNoFileBehindAndAreNamedInWords)
         {"a folder as input", {"folder.png"}, "folder.png: is a folder, not a picture"},
         {"output folder missing", {"-o", "nowhere/x.jpg", "good.jpeg"}, "cannot create a file in nowhere"},
         {"output is a folder", {"-f", "blocked.jpeg"}, "the output blocked.jpg is a folder"},
+        {"a named pipe in place", {"--in-place", "pipe.jpg"}, "pipe.jpg: not a regular file"},
     };
     makePicture("good.jpeg");
     makePicture("blocked.jpeg");
     writeFileBytes(at("notes.png"), std::vector<uint8_t>(5000, 'x'));
     fs::create_directory(at("folder.png"));
     fs::create_directory(at("blocked.jpg"));
+    ASSERT_EQ(mkfifo(at("pipe.jpg").c_str(), 0600), 0);
     const Names before = files();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
