@@ -92,7 +92,7 @@ std::string outputProblem(const std::string& output, bool force)
     if (std::string reason = unreplaceableReason(output); !reason.empty())
         return reason;
     if (!force)
-        return output + " already exists (add -f to replace it)";
+        return output + " already exists (--update converts only what is newer, -f replaces it)";
     return "";
 }
 

@@ -187,7 +187,7 @@ std::string linkTarget(const std::string& path)
 std::string takenNameError(const std::string& path)
 {
     const std::string reason = unreplaceableReason(path);
-    return reason.empty() ? path + " already exists (add -f to replace it)" : reason;
+    return reason.empty() ? path + " already exists (--update converts only what is newer, -f replaces it)" : reason;
 }
 
 } // namespace

@@ -304,7 +304,7 @@ TEST_F(ConvertSafetyTest, OnlyRegularFilesAreEverReplaced)
                                       c.kind + "\n"),
                       std::string::npos)
                 << result.err;
-            EXPECT_EQ(result.err.find("add -f"), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find("-f replaces it"), std::string::npos) << result.err;
             struct stat now{};
             ASSERT_EQ(lstat(at(output).c_str(), &now), 0);
             EXPECT_EQ(now.st_ino, old.st_ino);

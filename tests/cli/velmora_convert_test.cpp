@@ -72,7 +72,7 @@ TEST_F(ConvertToolTest, AnExistingOutputIsReplacedOnlyWithForce)
 
     const ProgramRun refused = run({"photo.jpeg"});
     EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_NE(refused.err.find("photo.jpg already exists (add -f to replace it)"),
+    EXPECT_NE(refused.err.find("photo.jpg already exists (--update converts only what is newer, -f replaces it)"),
               std::string::npos)
         << refused.err;
     EXPECT_EQ(readFileBytes(at("photo.jpg")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
