@@ -112,8 +112,10 @@ void BatchReport::finished(size_t index, FileOutcome outcome)
     ++counts_[outcome.kind];
     if (outcome.kind == FileOutcome::Kind::converted || outcome.kind == FileOutcome::Kind::kept ||
         outcome.kind == FileOutcome::Kind::planned) {
+        // Every byte the run adds or removes: where the input stays, the
+        // output comes on top of it.
         bytesIn_ += outcome.inputBytes;
-        bytesOut_ += outcome.outputBytes;
+        bytesOut_ += outcome.outputBytes + (outcome.addedBesideInput ? outcome.inputBytes : 0);
     }
     waiting_.emplace(index, std::move(outcome));
     clearProgress();

@@ -205,6 +205,7 @@ public:
     {
         outcome_.input = file.source.path;
         outcome_.output = file.output;
+        outcome_.addedBesideInput = file.addedBesideInput;
     }
 
     FileOutcome run()

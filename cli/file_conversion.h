@@ -46,6 +46,9 @@ struct FileOutcome {
     std::string output;
     uintmax_t inputBytes = 0;
     uintmax_t outputBytes = 0;
+    // The output joins its input on disk (in place, beside an input that is
+    // not a JPEG): the run adds its bytes, and removes none.
+    bool addedBesideInput = false;
     // What the engine reported (format, sizes, quality); its warnings and the
     // tool's own are in `warnings`.
     ConversionReport engine;

@@ -152,6 +152,7 @@ OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming
             file.output = (fs::path(input).parent_path() / jpegNameFor(input, naming.suffix)).string();
         file.replaceExisting = naming.force || naming.update || inPlace;
         file.createFolders = intoFolder;
+        file.addedBesideInput = naming.inPlace && !inPlace;
         plan.files.push_back(file);
         if (toStandardOutput || input == kStandardStream)
             continue;

@@ -43,6 +43,9 @@ struct PlannedFile {
     std::string output;
     bool replaceExisting = false; // the output may take the place of an existing file
     bool createFolders = false;   // the folders of the output are made when missing
+    // In an in-place run, an input that is not recompressed into itself: its
+    // output is added beside it, and both stay.
+    bool addedBesideInput = false;
     std::string refusal;          // why this input is not converted; empty when it is
 };
 

@@ -290,6 +290,29 @@ TEST_F(ConvertLibraryTest, SeveralRootsKeepTheirNames)
     EXPECT_EQ(files(), before);
 }
 
+// The total of an in-place run is what the folder weighed before and after:
+// a JPEG beside a PNG is added to it, not set against it.
+TEST_F(ConvertLibraryTest, AnInPlaceTotalIsWhatTheFolderWeighs)
+{
+    fs::create_directory(at("lib"));
+    writeFileBytes(at("lib/a.png"), makePng(makeGradientPicture(8, 4, 1)));
+    writeJpegFixture(at("lib/b.jpg"), makeGradientPicture(16, 8, 1), {.quality = 100});
+    const auto weight = [&] {
+        uintmax_t bytes = 0;
+        for (const std::string& name : files())
+            bytes += fs::file_size(at(name));
+        return bytes;
+    };
+    const uintmax_t before = weight();
+    const ProgramRun result = run({"-r", "--in-place", "lib"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const uintmax_t after = weight();
+    ASSERT_LT(std::max(before, after), 1024u) << "sizes are shown in bytes below 1 KiB";
+    EXPECT_NE(result.out.find("2 files, " + std::to_string(before) + " bytes → " + std::to_string(after) + " bytes"),
+              std::string::npos)
+        << result.out;
+}
+
 // A dry run converts in memory: it names what would fail or be kept, and
 // writes nothing, not even the output folder.
 TEST_F(ConvertLibraryTest, ADryRunSaysWhatWouldReallyHappen)
