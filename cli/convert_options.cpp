@@ -493,7 +493,8 @@ Where the outputs go:
                      the file
       --keep-gps     with --keep-metadata, carry the position and place
                      names over too
-  -n, --dry-run      say what would be written, and write nothing
+  -n, --dry-run      convert in memory and say what would happen to each
+                     file (written, kept, failed), writing nothing
 
 What is reported:
       --quiet        report failures only
@@ -505,7 +506,8 @@ What is reported:
   -h, --help         show this help and exit
       --version      show the version and exit
 Lines come in the order of the inputs, whatever --jobs, and a run of several
-files ends with a total. With -o - they go to standard error.
+files ends with a total (in place: what the files weighed before and after).
+With -o - they go to standard error.
 
 Safety:
   An existing file is never replaced without --force, only a regular file is
