@@ -26,15 +26,21 @@ std::vector<std::string> notesOn(const FileOutcome& outcome, const ReportStyle& 
     std::vector<std::string> notes;
     if (verbose)
         notes.push_back(engine.format + (engine.variant.empty() ? "" : " " + engine.variant));
-    // A turn is no resize: the upright size is what a resize starts from.
-    if (engine.orientation != 1)
+    // A turn is no resize: a resize starts from the picture as turned.
+    const bool turned = engine.orientation != 1;
+    const int32_t fromWidth = turned ? engine.uprightWidthIn : engine.widthIn;
+    const int32_t fromHeight = turned ? engine.uprightHeightIn : engine.heightIn;
+    if (turned)
         notes.emplace_back("turned upright");
-    if (engine.widthOut != engine.uprightWidthIn || engine.heightOut != engine.uprightHeightIn)
-        notes.push_back(std::to_string(engine.uprightWidthIn) + "×" + std::to_string(engine.uprightHeightIn) +
-                        " → " + std::to_string(engine.widthOut) + "×" + std::to_string(engine.heightOut));
+    if (engine.widthOut != fromWidth || engine.heightOut != fromHeight)
+        notes.push_back(std::to_string(fromWidth) + "×" + std::to_string(fromHeight) + " → " +
+                        std::to_string(engine.widthOut) + "×" + std::to_string(engine.heightOut));
     else if (verbose)
         notes.push_back(std::to_string(engine.widthOut) + "×" + std::to_string(engine.heightOut));
-    if (style.qualityChosen || verbose)
+    // No quality is chosen where the source's own blocks are written.
+    if (engine.qualityUsed == 0 && outcome.kind != Kind::kept)
+        notes.emplace_back("lossless");
+    else if (style.qualityChosen || verbose)
         notes.push_back("quality " + std::to_string(engine.qualityUsed));
     if (verbose && !outcome.subsampling.empty())
         notes.push_back(outcome.subsampling);
