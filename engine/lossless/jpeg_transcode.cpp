@@ -3,7 +3,6 @@
 #include "jpeg_codec.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
