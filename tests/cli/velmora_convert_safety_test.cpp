@@ -660,8 +660,9 @@ TEST_F(ConvertSafetyTest, InPlaceCarriesExtendedAttributesAndAcls)
         return value;
     };
     EXPECT_EQ(attribute("user.comment"), std::vector<char>(comment.begin(), comment.end()));
-    if (withAcl)
+    if (withAcl) {
         EXPECT_EQ(attribute("system.posix_acl_access"), acl);
+    }
 }
 
 // An edit saved while the photo is converted stands; the conversion of
