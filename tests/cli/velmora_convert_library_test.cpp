@@ -295,7 +295,7 @@ TEST_F(ConvertLibraryTest, SeveralRootsKeepTheirNames)
 TEST_F(ConvertLibraryTest, AnInPlaceTotalIsWhatTheFolderWeighs)
 {
     fs::create_directory(at("lib"));
-    writeFileBytes(at("lib/a.png"), makePng(makeGradientPicture(8, 4, 1)));
+    writeFileBytes(at("lib/a.png"), makePng(makeGradientPicture(8, 4, 1), {.colourType = 0}));
     writeJpegFixture(at("lib/b.jpg"), makeGradientPicture(16, 8, 1), {.quality = 100});
     const auto weight = [&] {
         uintmax_t bytes = 0;
