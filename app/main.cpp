@@ -5,12 +5,14 @@
 #include "main_window.h"
 #include "startup.h"
 #include "termination_signals.h"
+#include "../cli/standard_streams.h"
 
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char* argv[])
 {
+    openClosedStandardStreams();
     QApplication application(argc, argv);
     speakChinese(application);
     application.setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));

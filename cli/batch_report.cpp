@@ -110,9 +110,12 @@ void BatchReport::finished(size_t index, FileOutcome outcome)
     std::lock_guard lock(mutex_);
     ++done_;
     ++counts_[outcome.kind];
-    if (outcome.kind == FileOutcome::Kind::converted || outcome.kind == FileOutcome::Kind::kept) {
+    if (outcome.kind == FileOutcome::Kind::converted || outcome.kind == FileOutcome::Kind::kept ||
+        outcome.kind == FileOutcome::Kind::planned) {
+        // Every byte the run adds or removes: where the input stays, the
+        // output comes on top of it.
         bytesIn_ += outcome.inputBytes;
-        bytesOut_ += outcome.outputBytes;
+        bytesOut_ += outcome.outputBytes + (outcome.addedBesideInput ? outcome.inputBytes : 0);
     }
     waiting_.emplace(index, std::move(outcome));
     clearProgress();
@@ -155,7 +158,7 @@ void BatchReport::printTotal()
     if (style_.verbosity == Verbosity::quiet || total_ + skipped_ < 2)
         return;
     std::fprintf(style_.json ? stderr : style_.lines, "%s\n",
-                 totalLine(done_, counts_, skipped_, bytesIn_, bytesOut_).c_str());
+                 totalLine(done_, counts_, skipped_, bytesIn_, bytesOut_, style_.dryRun).c_str());
 }
 
 void BatchReport::clearProgress()

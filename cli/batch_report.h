@@ -27,6 +27,7 @@ struct ReportStyle {
     FILE* lines = stdout; // for the lines of files and the total
     bool showProgress = false;
     bool qualityChosen = false; // each file's quality is worth saying (--target-size)
+    bool dryRun = false;        // nothing is written: what is kept would be
 };
 
 class BatchReport {

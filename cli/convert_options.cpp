@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -30,19 +31,31 @@ bool readCount(const char* text, uint64_t& value)
     return error == std::errc() && stop == end && text != end;
 }
 
-// A file size: bytes, or a number of KiB or MiB with K or M after it.
+// A file size: a number, whole or with a decimal fraction, and a unit of
+// any case: none for bytes, K or KiB (1024), KB (1000), M or MiB, MB, G or
+// GiB, GB. Whole bytes, rounded down.
 bool readFileSize(const char* text, uint64_t& bytes)
 {
     const char* end = text + std::strlen(text);
-    uint64_t count = 0;
-    const auto [stop, error] = std::from_chars(text, end, count);
-    if (error != std::errc() || stop == text || count == 0)
+    double count = 0;
+    const auto [stop, error] = std::from_chars(text, end, count, std::chars_format::fixed);
+    if (error != std::errc() || stop == text || !(count >= 0))
         return false;
-    const std::string unit(stop, end);
-    const unsigned shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" || unit == "m" ? 20 : 64;
-    if (shift == 64 || count > (UINT64_MAX >> shift))
+    std::string unit(stop, end);
+    std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const std::pair<const char*, double> kUnits[] = {
+        {"", 1},          {"b", 1},           {"k", 0x1p10}, {"kib", 0x1p10}, {"kb", 1e3},
+        {"m", 0x1p20},    {"mib", 0x1p20},    {"mb", 1e6},   {"g", 0x1p30},   {"gib", 0x1p30},
+        {"gb", 1e9},
+    };
+    const auto found = std::find_if(std::begin(kUnits), std::end(kUnits),
+                                    [&](const auto& known) { return unit == known.first; });
+    if (found == std::end(kUnits))
         return false;
-    bytes = count << shift;
+    const double value = count * found->second;
+    if (value >= 0x1p64)
+        return false;
+    bytes = static_cast<uint64_t>(value);
     return true;
 }
 
@@ -73,6 +86,9 @@ constexpr int kUpdate = 273;
 constexpr int kFast = 274;
 constexpr int kSubsampling = 275;
 constexpr int kProgressive = 276;
+constexpr int kLossless = 277;
+constexpr int kMinSaving = 278;
+constexpr int kMaxInputSize = 279;
 
 const option kLongOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -88,13 +104,18 @@ const option kLongOptions[] = {
     {"background", required_argument, nullptr, kBackground},
     {"salvage", no_argument, nullptr, kSalvage},
     {"max-pixels", required_argument, nullptr, kMaxPixels},
+    {"max-input-size", required_argument, nullptr, kMaxInputSize},
     {"width", required_argument, nullptr, kWidth},
     {"height", required_argument, nullptr, kHeight},
     {"target-size", required_argument, nullptr, kTargetSize},
     {"in-place", no_argument, nullptr, kInPlace},
     {"suffix", required_argument, nullptr, kSuffix},
     {"allow-larger", no_argument, nullptr, kAllowLarger},
+    {"min-saving", required_argument, nullptr, kMinSaving},
+    {"lossless", no_argument, nullptr, kLossless},
     {"recursive", no_argument, nullptr, 'r'},
+    {"follow", no_argument, nullptr, 'L'},
+    {"one-file-system", no_argument, nullptr, 'x'},
     {"no-keep-date", no_argument, nullptr, kNoKeepDate},
     {"keep-metadata", no_argument, nullptr, kKeepMetadata},
     {"keep-gps", no_argument, nullptr, kKeepGps},
@@ -139,6 +160,16 @@ std::string conflictIn(const ConvertOptions& options)
         return "--fast writes baseline only; it cannot be combined with --progressive";
     if (settings.fast && settings.subsampling != ChromaSubsampling::automatic)
         return "--fast always writes 4:2:0; it cannot be combined with --subsampling";
+    if (options.rules.lossless) {
+        const char* changing = settings.grayscale                        ? "--grayscale"
+                               : settings.maxWidth != 0                  ? "--width"
+                               : settings.maxHeight != 0                 ? "--height"
+                               : settings.targetBytes != 0               ? "--target-size"
+                                                                         : nullptr;
+        if (changing != nullptr)
+            return std::string("--lossless leaves a JPEG's pixels as they are; it cannot be combined with ") +
+                   changing;
+    }
     const OutputNaming& naming = options.naming;
     if (naming.inPlace && naming.output)
         return "--in-place writes beside the inputs; it cannot be combined with -o";
@@ -151,6 +182,8 @@ std::string conflictIn(const ConvertOptions& options)
     if (options.filesFrom == kStandardStream &&
         std::find(options.inputs.begin(), options.inputs.end(), kStandardStream) != options.inputs.end())
         return "standard input cannot hold both a picture (-) and the --files-from list";
+    if ((options.walkLimits.followLinks || options.walkLimits.oneFileSystem) && !options.recursive)
+        return std::string(options.walkLimits.followLinks ? "-L" : "-x") + " needs -r";
     if (options.nulSeparated && !options.filesFrom)
         return "-0 needs --files-from";
     if (options.inputs.empty() && !options.filesFrom)
@@ -186,7 +219,7 @@ CommandLine parseCommandLine(int argc, char** argv)
     optind = 1;
     int jobs = 0;
     for (;;) {
-        const int option = getopt_long(argc, argv, "q:s:go:j:fhr0vn", kLongOptions, nullptr);
+        const int option = getopt_long(argc, argv, "q:s:go:j:fhr0vnLx", kLongOptions, nullptr);
         if (option == -1)
             break;
         switch (option) {
@@ -256,9 +289,15 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         }
         case kTargetSize:
-            if (!readFileSize(optarg, settings.targetBytes))
-                return usageError(std::string("the target size must be a number of bytes, or of KiB or MiB "
-                                              "with K or M after it (300K), not '") +
+            if (!readFileSize(optarg, settings.targetBytes) || settings.targetBytes == 0)
+                return usageError(std::string("the target size must be a number of bytes, or of KiB, MiB or "
+                                              "GiB with K, M or G after it (300K, 1.5M), not '") +
+                                  optarg + "'");
+            break;
+        case kMaxInputSize:
+            if (!readFileSize(optarg, options.rules.standardInputLimit))
+                return usageError(std::string("max-input-size must be a number of bytes, or of KiB, MiB or "
+                                              "GiB with K, M or G after it (0: no limit), not '") +
                                   optarg + "'");
             break;
         case kInPlace:
@@ -273,8 +312,24 @@ CommandLine parseCommandLine(int argc, char** argv)
         case kAllowLarger:
             options.rules.allowLarger = true;
             break;
+        case kMinSaving: {
+            int percent = 0;
+            if (!readInteger(optarg, 0, 99, percent))
+                return usageError(std::string("min-saving must be a percentage, 0 to 99, not '") + optarg + "'");
+            options.rules.minSavingPercent = static_cast<unsigned>(percent);
+            break;
+        }
+        case kLossless:
+            options.rules.lossless = true;
+            break;
         case 'r':
             options.recursive = true;
+            break;
+        case 'L':
+            options.walkLimits.followLinks = true;
+            break;
+        case 'x':
+            options.walkLimits.oneFileSystem = true;
             break;
         case kNoKeepDate:
             options.rules.keepDate = false;
@@ -336,9 +391,12 @@ The output stands upright whatever the input's orientation tag says, keeps
 the input's colour profile and modification time, and drops other metadata
 (Exif, XMP, IPTC, comments) unless asked to keep it. A gray input gives a
 gray JPEG. Of a multi-page TIFF the first page, and of an animation the
-first frame, is converted. A JPEG whose result would be larger than itself
-is kept as it was (copied, where the output is another file, with no more
-metadata than its conversion would carry).
+first frame, is converted. A JPEG whose result would not be at least 1 %
+smaller is kept as it was: in place it is not touched; where the output is
+another file, it is written anew from its own compressed blocks (the same
+pixels) with no more metadata than its conversion would carry, an Exif
+orientation where the picture is stored turned, and nothing that followed
+the picture in the file.
 
 Options:
   -q, --quality N    JPEG quality, 1 (smallest) to 100 (best); default 70
@@ -369,17 +427,31 @@ Options:
                      without it a damaged file fails and nothing is written
       --max-pixels N refuse pictures of more than N pixels before reading
                      them; default 268435456 (2^28), 0 for no limit
+      --max-input-size SIZE
+                     read at most SIZE of standard input (1.5M, 2G; 0 for no
+                     limit); default 1G. It is read only when its first
+                     bytes are those of a picture
       --width N      shrink the upright picture to at most N pixels wide,
                      keeping its aspect ratio; never enlarged
       --height N     the same for its height; with --width, it fits inside
                      both
       --target-size SIZE
                      the highest quality whose output is at most SIZE, instead
-                     of --quality: a number of bytes, or of KiB or MiB with K
-                     or M after it (300K, 2M); a file that no quality brings
-                     down to SIZE fails
-      --allow-larger write the result of a JPEG even when it is larger than
-                     the input (without it, such a JPEG is kept as it was)
+                     of --quality: a number of bytes, or of KiB, MiB or GiB
+                     with K, M or G after it (300K, 1.5M; KB, MB and GB are
+                     1000, 1000² and 1000³ bytes); a file that no quality
+                     brings down to SIZE fails
+      --min-saving PERCENT
+                     keep a JPEG input as it was when its result would not
+                     be at least PERCENT smaller (0 to 99); default 1, so
+                     that running again over results changes nothing
+      --allow-larger write the result of a JPEG even when it saves less than
+                     --min-saving or is larger than the input
+      --lossless     rewrite JPEG inputs from their own compressed blocks
+                     instead of converting them: the same pixels, no
+                     generation loss, Huffman tables fitted (usually a few
+                     per cent smaller); other inputs are converted as usual.
+                     Not with --grayscale, --width, --height or --target-size
 
 Where the outputs go:
   -o, --output PATH  with one input: the output file, a folder to write
@@ -393,7 +465,15 @@ Where the outputs go:
                      NAME.jpg beside them and stay as they are
       --suffix TEXT  name outputs NAME + TEXT + .jpg (--suffix _small)
   -r, --recursive    convert the pictures in the folders named and in all
-                     folders below them; other files are skipped
+                     folders below them; other files are skipped. Symbolic
+                     links to folders below them are not followed, and
+                     /proc, /sys and /dev are never entered. With several
+                     inputs and -o, each folder named is made again under
+                     its own name
+  -L, --follow       with -r, follow symbolic links to folders too (each
+                     folder is still entered once)
+  -x, --one-file-system
+                     with -r, enter no folder on another file system
       --files-from FILE
                      read further inputs from FILE (- for standard input),
                      one a line; files in it that are not pictures are skipped
@@ -406,9 +486,14 @@ Where the outputs go:
                      modification time
       --keep-metadata
                      carry Exif, XMP and IPTC over (the Exif orientation set
-                     to 1), without the GPS position
-      --keep-gps     with --keep-metadata, carry the GPS position over too
-  -n, --dry-run      say what would be written, and write nothing
+                     to 1): camera, lens, exposure, dates, author, rights,
+                     captions, keywords; without position and place names.
+                     Metadata that cannot be read or written whole fails
+                     the file
+      --keep-gps     with --keep-metadata, carry the position and place
+                     names over too
+  -n, --dry-run      convert in memory and say what would happen to each
+                     file (written, kept, failed), writing nothing
 
 What is reported:
       --quiet        report failures only
@@ -420,13 +505,15 @@ What is reported:
   -h, --help         show this help and exit
       --version      show the version and exit
 Lines come in the order of the inputs, whatever --jobs, and a run of several
-files ends with a total. With -o - they go to standard error.
+files ends with a total (in place: what the files weighed before and after).
+With -o - they go to standard error.
 
 Safety:
   An existing file is never replaced without --force, only a regular file is
   ever replaced (not a device such as /dev/null, nor a named pipe, a socket
-  or a folder, nor a link to one), and a replaced file
-  hands its mode (and its owner where allowed) to its successor. Each output
+  or a folder, nor a link to one), and a replaced file hands its mode, its
+  owner where allowed, its extended attributes and ACLs to its successor; a
+  link to a file stays a link, and the file is replaced. Each output
   is written as an unnamed file in its folder (a hidden temporary where the
   file system has none) and put in place only once the conversion has
   succeeded, so a failed, interrupted or killed run leaves no partial file
@@ -437,9 +524,12 @@ Safety:
   an input of the run is refused, even with --force. The exceptions are
   --in-place, and a single input named again, explicitly, with -o together
   with --force (e.g. -f -o photo.jpg photo.jpg).
+  In place, a file that changes while it is converted is left as it is
+  ("changed while converting"), and a file with several hard links is
+  refused: a new file under one name would part it from the others.
   Two inputs whose outputs would have the same name (a.png and a.bmp, or two
-  a.png from different folders into one folder) are not both written: the
-  first one is converted and the later ones are reported as failures.
+  a.png from different folders into one folder) stop the run before anything
+  is written (exit status 2), and so does -o naming a folder that -r walks.
 
 Exit status: 0 when every input was converted (or kept, skipped or left by
 --update), 1 when some failed, 2 for a usage error, 128 + the signal's

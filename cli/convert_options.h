@@ -3,6 +3,7 @@
 
 #include "batch_report.h"
 #include "file_conversion.h"
+#include "folder_walk.h"
 #include "output_plan.h"
 #include "velmora/convert.h"
 
@@ -19,6 +20,7 @@ struct ConvertOptions {
     Verbosity verbosity = Verbosity::normal;
     bool json = false;
     bool recursive = false;
+    WalkLimits walkLimits;
     std::optional<std::string> filesFrom; // a file of input names, "-" for standard input
     bool nulSeparated = false;            // its names end in NUL instead of a line break
     std::vector<std::string> inputs;      // as named on the command line

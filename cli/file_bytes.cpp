@@ -75,10 +75,10 @@ bool replaceWholeFile(int descriptor, std::span<const uint8_t> bytes, std::strin
     return writeAll(descriptor, bytes.data(), bytes.size(), error);
 }
 
-bool copyStream(int from, int to, std::string& error)
+bool copyStream(int from, int to, std::string& error, uintmax_t most)
 {
     uint8_t buffer[1 << 16];
-    for (;;) {
+    for (uintmax_t copied = 0;;) {
         const ssize_t got = read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -88,6 +88,11 @@ bool copyStream(int from, int to, std::string& error)
         }
         if (got == 0)
             return true;
+        copied += static_cast<uintmax_t>(got);
+        if (copied > most) {
+            error.clear();
+            return false;
+        }
         if (!writeAll(to, buffer, static_cast<size_t>(got), error))
             return false;
     }

@@ -22,5 +22,6 @@ bool readWholeFile(int descriptor, std::vector<uint8_t>& bytes, std::string& err
 bool replaceWholeFile(int descriptor, std::span<const uint8_t> bytes, std::string& error);
 
 // Appends everything `from` yields until its end (a pipe, a terminal or a
-// file from its current offset) to `to`, which may be a pipe.
-bool copyStream(int from, int to, std::string& error);
+// file from its current offset) to `to`, which may be a pipe; fails with
+// `error` empty once more than `most` bytes have come.
+bool copyStream(int from, int to, std::string& error, uintmax_t most = UINTMAX_MAX);

@@ -30,7 +30,9 @@ public:
             close(spool_);
     }
 
-    bool open(const std::string& input, std::string& error)
+    // Standard input is read up to `most` bytes, and only when its first
+    // bytes are those of a picture.
+    bool open(const std::string& input, uintmax_t most, std::string& error)
     {
         if (input != kStandardStream) {
             path_ = input;
@@ -38,11 +40,24 @@ public:
             dated_ = stat(input.c_str(), &status_) == 0 && S_ISREG(status_.st_mode);
             return true;
         }
+        std::vector<uint8_t> head;
+        if (!readStart(head, error)) {
+            error = "cannot read standard input: " + error;
+            return false;
+        }
+        if (recogniseStart(head) == SourceKind::notPicture) {
+            error = "standard input is not a picture of a format Velmora reads";
+            return false;
+        }
         spool_ = unnamedWorkFile(error);
         if (spool_ < 0)
             return false;
-        if (!copyStream(STDIN_FILENO, spool_, error) || fstat(spool_, &status_) != 0) {
-            error = "cannot read standard input: " + error;
+        const bool copied = head.size() <= most && replaceWholeFile(spool_, head, error) &&
+                            copyStream(STDIN_FILENO, spool_, error, most - head.size());
+        if (!copied || fstat(spool_, &status_) != 0) {
+            error = error.empty() ? "standard input holds more than " + std::to_string(most) +
+                                        " bytes (--max-input-size)"
+                                  : "cannot read standard input: " + error;
             return false;
         }
         path_ = descriptorPath(spool_);
@@ -62,7 +77,49 @@ public:
                other.st_ino == status_.st_ino;
     }
 
+    // Whether the file at its path is no longer the one that was read: an
+    // edit saved meanwhile, or another file put in its place.
+    bool changed() const
+    {
+        struct stat now;
+        if (!dated_)
+            return false;
+        return stat(path_.c_str(), &now) != 0 || now.st_dev != status_.st_dev ||
+               now.st_ino != status_.st_ino || now.st_size != status_.st_size ||
+               !sameTime(now.st_mtim, status_.st_mtim) || !sameTime(now.st_ctim, status_.st_ctim);
+    }
+
+    // How many names it has.
+    nlink_t names() const { return status_.st_nlink; }
+
 private:
+    // The first bytes of standard input, as many as the readers recognise a
+    // file by, or fewer where it ends first.
+    static bool readStart(std::vector<uint8_t>& head, std::string& error)
+    {
+        head.resize(kRecognitionBytes);
+        size_t got = 0;
+        while (got < head.size()) {
+            const ssize_t read = ::read(STDIN_FILENO, head.data() + got, head.size() - got);
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read < 0) {
+                error = std::strerror(errno);
+                return false;
+            }
+            if (read == 0)
+                break;
+            got += static_cast<size_t>(read);
+        }
+        head.resize(got);
+        return true;
+    }
+
+    static bool sameTime(const timespec& a, const timespec& b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+
     std::string path_;
     int spool_ = -1;
     struct stat status_{};
@@ -109,6 +166,8 @@ private:
     int work_ = -1;
 };
 
+constexpr const char* kChangedWhileConverting = "changed while converting; nothing was written";
+
 bool isUpToDate(const std::string& output, const struct stat& input)
 {
     struct stat status;
@@ -120,13 +179,16 @@ bool isUpToDate(const std::string& output, const struct stat& input)
            (made.tv_sec == changed.tv_sec && made.tv_nsec >= changed.tv_nsec);
 }
 
-// A JPEG is left as it was when its result is larger and has as many pixels
-// (turned upright or not): a smaller picture was not asked for, so nothing
-// is lost.
+// A JPEG is left as it was when its result would not save at least
+// --min-saving and has as many pixels (turned upright or not): a smaller
+// picture was not asked for, so nothing is lost, and a second run over its
+// own results changes nothing. A damaged source is never kept: what was
+// salvaged of it is the better file.
 bool keepsInput(const FileOutcome& outcome, const FileRules& rules)
 {
     const ConversionReport& engine = outcome.engine;
-    return !rules.allowLarger && engine.format == "JPEG" && outcome.outputBytes > outcome.inputBytes &&
+    const bool savesEnough = outcome.outputBytes * 100 <= outcome.inputBytes * (100 - rules.minSavingPercent);
+    return !rules.allowLarger && engine.format == "JPEG" && !engine.damaged && !savesEnough &&
            int64_t{engine.widthOut} * engine.heightOut == int64_t{engine.widthIn} * engine.heightIn;
 }
 
@@ -137,24 +199,13 @@ uintmax_t sizeOf(int descriptor)
     return static_cast<uintmax_t>(status.st_size);
 }
 
-bool copyInput(const std::string& input, int output, std::string& error)
-{
-    const int descriptor = open(input.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    std::vector<uint8_t> bytes;
-    const bool read = descriptor >= 0 && readWholeFile(descriptor, bytes, error);
-    if (descriptor < 0)
-        error = std::strerror(errno);
-    else
-        close(descriptor);
-    return read && replaceWholeFile(output, bytes, error);
-}
-
 class Conversion {
 public:
     Conversion(const PlannedFile& file, const FileRules& rules) : file_(file), rules_(rules)
     {
         outcome_.input = file.source.path;
         outcome_.output = file.output;
+        outcome_.addedBesideInput = file.addedBesideInput;
     }
 
     FileOutcome run()
@@ -173,75 +224,102 @@ private:
         if (!file_.refusal.empty())
             return fail(file_.refusal);
         std::string error;
-        if (!source_.open(file_.source.path, error))
+        const uintmax_t most = rules_.standardInputLimit == 0 ? UINTMAX_MAX : rules_.standardInputLimit;
+        if (!source_.open(file_.source.path, most, error))
             return fail(error);
         outcome_.inputBytes = source_.bytes();
+        // Replaced by a new file, its other names would keep the old
+        // picture; written through, a failure midway would spoil all of
+        // them.
+        if (source_.names() > 1 && source_.isAt(file_.output))
+            return fail("it has " + std::to_string(source_.names()) +
+                        " names (hard links), which in place would be parted; convert it to another name");
         if (rules_.update && source_.dated() && file_.output != kStandardStream &&
             isUpToDate(file_.output, *source_.dated())) {
             outcome_.kind = Kind::upToDate;
             return;
         }
-        if (rules_.dryRun) {
-            outcome_.kind = Kind::planned;
-            return;
-        }
-        if (file_.createFolders) {
+        if (file_.createFolders && !rules_.dryRun) {
             const fs::path folder = fs::path(file_.output).parent_path();
             std::error_code failure;
             if (!folder.empty() && !fs::is_directory(folder, failure) &&
                 !fs::create_directories(folder, failure) && failure)
                 return fail("cannot create the folder " + folder.string() + ": " + failure.message());
         }
-        Destination destination(file_.output);
+        // A dry run converts into a working file, to say what would
+        // really happen.
+        Destination destination(rules_.dryRun ? kStandardStream : file_.output);
         if (!destination.create(error))
             return fail(error);
         ConversionRequest request = rules_.settings;
         request.sourcePath = source_.path();
         request.destinationDescriptor = destination.descriptor();
-        outcome_.engine = convertImage(request);
+        const bool rewritten = rules_.lossless && recogniseSource(source_.path()) == SourceKind::jpeg;
+        outcome_.engine = rewritten ? rewriteJpeg(request) : convertImage(request);
+        // An edit saved meanwhile may be what made the picture unreadable.
         if (outcome_.engine.result != kConverted)
-            return fail(describeFailure(outcome_.engine, file_.output, rules_.settings.salvage));
+            return fail(source_.changed() ? kChangedWhileConverting
+                                          : describeFailure(outcome_.engine, file_.output, rules_.settings.salvage));
         outcome_.warnings = outcome_.engine.warnings;
         outcome_.outputBytes = outcome_.engine.bytesWritten;
-        if (rules_.keepMetadata && !carryMetadata(destination.descriptor()))
+        if (rules_.keepMetadata && !carryMetadata(destination.descriptor(), rewritten))
             return;
         outcome_.kind = keepsInput(outcome_, rules_) ? Kind::kept : Kind::converted;
-        if (outcome_.kind == Kind::converted)
-            outcome_.subsampling = chromaSubsampling(destination.descriptor());
         if (outcome_.kind == Kind::kept) {
             outcome_.outputBytes = outcome_.inputBytes;
             // In place, the input simply stays.
             if (source_.isAt(file_.output))
                 return;
-            if (!copyInput(source_.path(), destination.descriptor(), error))
-                return fail("cannot copy the input: " + error);
-            // A copy shares no more than a converted file would have.
-            std::string warning;
-            if (!dropMetadata(destination.descriptor(), rules_.keepMetadata, rules_.keepGps, warning))
-                return fail(warning);
-            if (!warning.empty())
-                outcome_.warnings.push_back(warning);
+            // A copy elsewhere is the same picture built anew from its
+            // blocks, sharing no more than its conversion would have.
+            if (!rewritten && !rewriteInto(destination.descriptor(), request))
+                return;
             outcome_.outputBytes = sizeOf(destination.descriptor());
+        }
+        outcome_.subsampling = chromaSubsampling(destination.descriptor());
+        if (rules_.dryRun) {
+            if (outcome_.kind == Kind::converted)
+                outcome_.kind = Kind::planned;
+            return;
         }
         if (const struct stat* input = source_.dated(); rules_.keepDate && input != nullptr) {
             const timespec times[2] = {input->st_atim, input->st_mtim};
             futimens(destination.descriptor(), times);
         }
+        if (source_.changed())
+            return fail(kChangedWhileConverting);
         if (!destination.finish(file_.replaceExisting, error))
             return fail(error);
     }
 
-    bool carryMetadata(int output)
+    // Replaces the converted picture in `output` with the source's own
+    // blocks; false when the file failed.
+    bool rewriteInto(int output, const ConversionRequest& request)
     {
-        const MetadataCopy copy{rules_.keepGps, outcome_.engine.widthOut, outcome_.engine.heightOut};
-        std::string warning;
-        const bool written = copyMetadata(source_.path(), output, copy, warning);
-        if (!written) {
-            fail(warning);
+        std::string error;
+        if (!replaceWholeFile(output, {}, error)) {
+            fail("cannot write the output: " + error);
             return false;
         }
-        if (!warning.empty())
-            outcome_.warnings.push_back(warning);
+        const ConversionReport rewrite = rewriteJpeg(request);
+        if (rewrite.result != kConverted) {
+            fail(describeFailure(rewrite, file_.output, rules_.settings.salvage));
+            return false;
+        }
+        return !rules_.keepMetadata || carryMetadata(output, true);
+    }
+
+    // Carries the source's metadata into `output`, whose pixels stand
+    // upright, or are stored as the source's were when `rewritten`.
+    bool carryMetadata(int output, bool rewritten)
+    {
+        const ConversionReport& engine = outcome_.engine;
+        const MetadataCopy copy{rules_.keepGps, !rewritten, engine.widthOut, engine.heightOut, engine.exif, engine.xmp};
+        std::string error;
+        if (!copyMetadata(source_.path(), output, copy, error)) {
+            fail(error);
+            return false;
+        }
         outcome_.outputBytes = sizeOf(output);
         return true;
     }

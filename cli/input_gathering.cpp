@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,13 @@ bool readNameList(const std::string& from, bool nulSeparated, std::vector<std::s
     std::string name;
     for (int c; (c = std::getc(stream)) != EOF;) {
         if (c != separator) {
+            // No system call takes a longer name, and an endless one would
+            // fill memory.
+            if (name.size() + 1 >= PATH_MAX) {
+                error = "a name in the list " + from + " is longer than the system allows (" +
+                        std::to_string(PATH_MAX - 1) + " bytes)";
+                return false;
+            }
             name += static_cast<char>(c);
             continue;
         }
@@ -63,17 +71,29 @@ std::string mirroredListName(const std::string& name)
 class Gathering {
 public:
     explicit Gathering(const ConvertOptions& options)
-        : options_(options), walk_(excludedFolders(options))
+        : options_(options), walk_(excludedFolders(options), options.walkLimits)
     {
+        if (options.naming.output)
+            folderIdentity(*options.naming.output, output_);
     }
 
     void add(const std::string& path, bool found, const std::string& mirrored)
     {
         if (options_.recursive && isFolder(path)) {
+            FolderIdentity folder;
+            if (gathered_.error.empty() && folderIdentity(path, folder) && output_ == folder) {
+                gathered_.error = "-o " + *options_.naming.output + " is the folder " + path +
+                                  " being converted; name another folder for the outputs, or write them "
+                                  "beside the inputs with --suffix or --in-place";
+                return;
+            }
+            // Of several folders named, each is made again under its own
+            // name, so that same-named files in them stay apart.
+            const std::string under = !mirrored.empty() || options_.inputs.size() < 2 ? mirrored : folderName(path);
             walk_.walk(
                 path,
                 [&](const std::string& file, const std::string& relative) {
-                    addFound(file, mirrored.empty() ? relative : (fs::path(mirrored) / relative).string());
+                    addFound(file, under.empty() ? relative : (fs::path(under) / relative).string());
                 },
                 [&](const std::string& folder, const std::string& reason) {
                     gathered_.files.push_back({folder, "", true, SourceKind::unopenable,
@@ -102,6 +122,16 @@ private:
         return {};
     }
 
+    // The last name of the folder at `path` ("photos" of "a/photos/" and of
+    // "." in it); empty for the root.
+    static std::string folderName(const std::string& path)
+    {
+        std::error_code error;
+        const fs::path resolved = fs::canonical(path, error);
+        return error ? fs::path(path).lexically_normal().parent_path().filename().string()
+                     : resolved.filename().string();
+    }
+
     static bool isFolder(const std::string& path)
     {
         struct stat status;
@@ -125,6 +155,7 @@ private:
     }
 
     const ConvertOptions& options_;
+    FolderIdentity output_{}; // of the -o folder, when there is one
     FolderWalk walk_;
     GatheredInputs gathered_;
 };

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 // Call once, before any thread copies metadata: exiv2's XMP parser must be
 // set up on one thread, and its own messages are kept off the terminal (the
@@ -12,26 +14,29 @@ void prepareMetadataCopy();
 
 struct MetadataCopy {
     bool keepGps = false; // the position (Exif GPS and XMP exif:GPS) goes too
-    // The output's size, which the Exif pixel dimensions are set to.
+    // The output's pixels stand upright, so its orientation is 1 and its
+    // size (width, height) is what the Exif pixel dimensions are set to.
+    // Otherwise they are stored as the source's were (a JPEG rewritten
+    // from its blocks), and the orientation and dimensions stay as they are.
+    bool upright = true;
     int32_t width = 0;
     int32_t height = 0;
+    // What the engine's reader found in a container exiv2 cannot read (HEIF,
+    // AVIF): Exif as a TIFF structure, and XMP. Carried instead of what
+    // exiv2 reads of the source, when there is any.
+    std::span<const uint8_t> containerExif{};
+    std::string_view containerXmp{};
 };
 
 // Writes the Exif, XMP and IPTC of the picture at `sourcePath` into the JPEG
 // file behind `output` (open for reading and writing, any ICC profile in it
-// kept). The Exif orientation becomes 1, since the pixels already stand
-// upright; the Exif thumbnail and the tags that describe how a TIFF stores
-// its pixels are left out. A source without metadata, or of a format exiv2
-// does not know, leaves the output as it is. `warning` says why metadata
-// that could not be read was not carried over (the output is then as it
-// was); false when the output could not be written and is spoilt.
+// kept), adapted as `copy` says; the Exif thumbnail and the tags that
+// describe how a TIFF stores its pixels are left out. The container's
+// metadata in `copy`, when there is any, is carried instead of the source's
+// as exiv2 reads it. A source without metadata, or of a format exiv2 does
+// not know, leaves the output as it is.
+// False, with `error` saying why, when the source's metadata cannot be read
+// or the output cannot be written whole: the file then fails, since its
+// output would silently lack what was asked for.
 bool copyMetadata(const std::string& sourcePath, int output, const MetadataCopy& copy,
-                  std::string& warning);
-
-// For a JPEG kept as it was and copied elsewhere: leaves out of the copy
-// behind `output` the metadata its conversion would not have carried, which
-// is everything but the Exif orientation (its pixels are still stored as
-// they were) unless `keepMetadata`, and the GPS position unless `keepGps`.
-// The picture's data and colour profile stay byte for byte, and a file with
-// nothing to leave out is not touched. Answers as copyMetadata does.
-bool dropMetadata(int output, bool keepMetadata, bool keepGps, std::string& warning);
+                  std::string& error);

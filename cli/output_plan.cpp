@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -76,6 +77,9 @@ std::string inputProblem(const std::string& input)
         return errno == ENOENT ? "not found" : std::strerror(errno);
     if (S_ISDIR(status.st_mode))
         return "is a folder, not a picture";
+    // A named pipe or a device could be read only once, or never ends.
+    if (!S_ISREG(status.st_mode))
+        return "not a regular file";
     return "";
 }
 
@@ -88,7 +92,7 @@ std::string outputProblem(const std::string& output, bool force)
     if (std::string reason = unreplaceableReason(output); !reason.empty())
         return reason;
     if (!force)
-        return output + " already exists (add -f to replace it)";
+        return output + " already exists (--update converts only what is newer, -f replaces it)";
     return "";
 }
 
@@ -122,8 +126,15 @@ OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming
             inputByIdentity.emplace(fileIdentity(input.path), input.path);
 
     std::map<std::string, std::string> claimedBy; // output identity -> input
+    std::vector<std::string> collisions;          // "a.png and a.bmp to a.jpg"
+    std::set<std::string> planned;                // identities of existing inputs
     for (const auto& source : inputs) {
         const std::string& input = source.path;
+        // A file named twice (a.jpg ./a.jpg, or by a link and by its name) is
+        // converted once.
+        if (input != kStandardStream && source.problem.empty() && inputProblem(input).empty() &&
+            !planned.insert(fileIdentity(input)).second)
+            continue;
         PlannedFile file;
         file.source = source;
         const bool inPlace = naming.inPlace && source.kind == SourceKind::jpeg;
@@ -141,6 +152,7 @@ OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming
             file.output = (fs::path(input).parent_path() / jpegNameFor(input, naming.suffix)).string();
         file.replaceExisting = naming.force || naming.update || inPlace;
         file.createFolders = intoFolder;
+        file.addedBesideInput = naming.inPlace && !inPlace;
         plan.files.push_back(file);
         if (toStandardOutput || input == kStandardStream)
             continue;
@@ -160,10 +172,21 @@ OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming
         if (refusal.empty() && !intoItself)
             refusal = outputProblem(planned.output, naming.force || naming.update);
         if (const auto claimed = claimedBy.find(identity); refusal.empty() && claimed != claimedBy.end())
-            refusal = "its output " + planned.output + " is also the output of " + claimed->second +
-                      ", which is converted instead";
+            collisions.push_back(claimed->second + " and " + input + " to " + planned.output);
         if (refusal.empty())
             claimedBy.emplace(identity, input);
+    }
+    // Found before anything is written: converting the first of two would
+    // leave a result that the user could not tell from the other's.
+    if (!collisions.empty()) {
+        constexpr size_t kNamed = 3;
+        plan.usageError = "inputs would be written to the same output, so nothing was converted: ";
+        for (size_t i = 0; i < std::min(collisions.size(), kNamed); ++i)
+            plan.usageError += (i == 0 ? "" : "; ") + collisions[i];
+        if (collisions.size() > kNamed)
+            plan.usageError += "; and " + std::to_string(collisions.size() - kNamed) + " more";
+        plan.usageError += " (name them apart with --suffix, or with -r and -o from their folders)";
+        plan.files.clear();
     }
     return plan;
 }

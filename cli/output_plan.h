@@ -43,6 +43,9 @@ struct PlannedFile {
     std::string output;
     bool replaceExisting = false; // the output may take the place of an existing file
     bool createFolders = false;   // the folders of the output are made when missing
+    // In an in-place run, an input that is not recompressed into itself: its
+    // output is added beside it, and both stay.
+    bool addedBesideInput = false;
     std::string refusal;          // why this input is not converted; empty when it is
 };
 
@@ -57,7 +60,7 @@ struct OutputPlan {
 // that the inputs are several or came from a walk or a list, so that `output`
 // is a folder even before it exists. Refuses an output that exists unless
 // `force` or `update`, that is one of the inputs (unless this is the one input and
-// `output` names it explicitly, with `force`, or inPlace asks for it), or
-// that an earlier input already maps to.
+// `output` names it explicitly, with `force`, or inPlace asks for it). Two
+// inputs that map to one output make the whole command wrong.
 OutputPlan planOutputs(const std::vector<SourceFile>& inputs, const OutputNaming& naming,
                        bool batch);

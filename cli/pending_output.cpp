@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -57,13 +59,70 @@ bool isRegularFile(const std::string& path, struct stat& status)
     return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The names or the value of an extended attribute of `path`, read whole
+// however it grows between asking its size and reading it.
+template <typename Read>
+bool readAttributeBytes(std::vector<char>& bytes, Read read)
+{
+    for (;;) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0)
+            return false;
+        bytes.resize(static_cast<size_t>(size));
+        const ssize_t got = read(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// Namespaces whose attributes only a privileged process may set: where this
+// one may not, the successor goes without them, as a copy would.
+bool privilegedAttribute(const std::string& name)
+{
+    return name.starts_with("security.") || name.starts_with("trusted.");
+}
+
+// Gives the file behind `descriptor` the extended attributes of the regular
+// file at `path`; its POSIX ACLs are among them (system.posix_acl_access).
+bool inheritExtendedAttributes(const std::string& path, int descriptor, std::string& error)
+{
+    std::vector<char> names;
+    if (!readAttributeBytes(names, [&](char* list, size_t size) { return listxattr(path.c_str(), list, size); })) {
+        if (errno == ENOTSUP)
+            return true;
+        error = systemError("cannot read the extended attributes of " + path);
+        return false;
+    }
+    for (size_t at = 0; at < names.size();) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        std::vector<char> value;
+        const bool read = readAttributeBytes(value, [&](char* bytes, size_t size) {
+            return getxattr(path.c_str(), name.c_str(), bytes, size);
+        });
+        if (!read && errno == ENODATA) // removed meanwhile
+            continue;
+        if (read && fsetxattr(descriptor, name.c_str(), value.data(), value.size(), 0) == 0)
+            continue;
+        if (read && privilegedAttribute(name) && (errno == EPERM || errno == ENOTSUP))
+            continue;
+        error = systemError("cannot copy the extended attribute " + name + " of " + path);
+        return false;
+    }
+    return true;
+}
+
 // Gives the file behind `descriptor` the mode, owner and group of the regular
-// file at `path`, as far as this process may.
-void inheritAttributes(const std::string& path, int descriptor)
+// file at `path`, as far as this process may, and its extended attributes.
+bool inheritAttributes(const std::string& path, int descriptor, std::string& error)
 {
     struct stat old{};
     if (!isRegularFile(path, old))
-        return;
+        return true;
     // The owner first, since a change of owner clears the set-id bits. A file
     // that keeps this process's owner would lend its rights to whoever runs
     // it, so it does not get set-id bits meant for someone else.
@@ -71,6 +130,7 @@ void inheritAttributes(const std::string& path, int descriptor)
     const bool sameOwner = fchown(descriptor, old.st_uid, old.st_gid) == 0 ||
         (fstat(descriptor, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid);
     fchmod(descriptor, old.st_mode & (sameOwner ? 07777 : 0777));
+    return inheritExtendedAttributes(path, descriptor, error);
 }
 
 const char* kindOfEntry(mode_t mode)
@@ -108,12 +168,26 @@ bool passesThroughProc(const std::string& path)
     return false;
 }
 
+// A symbolic link that leads to a regular file stands for that file: it is
+// the file that is replaced, and the link stays. One through /proc is left
+// as it is, for unreplaceableReason to refuse.
+std::string linkTarget(const std::string& path)
+{
+    struct stat status{};
+    std::error_code error;
+    if (passesThroughProc(path) || lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) || stat(path.c_str(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return path;
+    const fs::path target = fs::canonical(path, error);
+    return error ? path : target.string();
+}
+
 // Why a final name that something has taken since the run was planned is
 // left alone.
 std::string takenNameError(const std::string& path)
 {
     const std::string reason = unreplaceableReason(path);
-    return reason.empty() ? path + " already exists (add -f to replace it)" : reason;
+    return reason.empty() ? path + " already exists (--update converts only what is newer, -f replaces it)" : reason;
 }
 
 } // namespace
@@ -131,7 +205,7 @@ std::string unreplaceableReason(const std::string& path)
            (S_ISDIR(status.st_mode) ? "" : "; only regular files are replaced");
 }
 
-PendingOutput::PendingOutput(std::string finalPath) : final_(std::move(finalPath)) {}
+PendingOutput::PendingOutput(const std::string& finalPath) : final_(linkTarget(finalPath)) {}
 
 PendingOutput::~PendingOutput()
 {
@@ -179,7 +253,10 @@ bool PendingOutput::commit(bool replaceExisting, std::string& error)
             discard();
             return false;
         }
-        inheritAttributes(final_, descriptor_);
+        if (!inheritAttributes(final_, descriptor_, error)) {
+            discard();
+            return false;
+        }
     }
     const bool placed = temporary_.empty() && !replaceExisting ? linkNew(error)
                                                                 : renameInto(replaceExisting, error);

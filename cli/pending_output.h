@@ -15,7 +15,9 @@ std::string unreplaceableReason(const std::string& path);
 
 class PendingOutput {
 public:
-    explicit PendingOutput(std::string finalPath);
+    // A symbolic link at `finalPath` that leads to a regular file stands for
+    // that file, which is written instead; the link stays.
+    explicit PendingOutput(const std::string& finalPath);
     ~PendingOutput(); // removes the temporary unless it was committed
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
@@ -32,8 +34,11 @@ public:
     // Flushes the file to disk and gives it the final name. Without
     // `replaceExisting` a file that has appeared under the final name in the
     // meantime is kept and the commit fails. A file that is replaced hands
-    // its mode on, and its owner and group where the process may set them;
-    // a new file has mode 0666 less the umask.
+    // its mode on, and its owner and group where the process may set them,
+    // and its extended attributes and ACLs (those of the security and
+    // trusted namespaces only where the process may set them; any other
+    // that cannot be copied fails the commit); a new file has mode 0666
+    // less the umask.
     bool commit(bool replaceExisting, std::string& error);
 
 private:

@@ -26,12 +26,21 @@ std::vector<std::string> notesOn(const FileOutcome& outcome, const ReportStyle& 
     std::vector<std::string> notes;
     if (verbose)
         notes.push_back(engine.format + (engine.variant.empty() ? "" : " " + engine.variant));
-    if (engine.widthOut != engine.widthIn || engine.heightOut != engine.heightIn)
-        notes.push_back(std::to_string(engine.widthIn) + "×" + std::to_string(engine.heightIn) + " → " +
+    // A turn is no resize: a resize starts from the picture as turned.
+    const bool turned = engine.orientation != 1;
+    const int32_t fromWidth = turned ? engine.uprightWidthIn : engine.widthIn;
+    const int32_t fromHeight = turned ? engine.uprightHeightIn : engine.heightIn;
+    if (turned)
+        notes.emplace_back("turned upright");
+    if (engine.widthOut != fromWidth || engine.heightOut != fromHeight)
+        notes.push_back(std::to_string(fromWidth) + "×" + std::to_string(fromHeight) + " → " +
                         std::to_string(engine.widthOut) + "×" + std::to_string(engine.heightOut));
     else if (verbose)
         notes.push_back(std::to_string(engine.widthOut) + "×" + std::to_string(engine.heightOut));
-    if (style.qualityChosen || verbose)
+    // No quality is chosen where the source's own blocks are written.
+    if (engine.qualityUsed == 0 && outcome.kind != Kind::kept)
+        notes.emplace_back("lossless");
+    else if (style.qualityChosen || verbose)
         notes.push_back("quality " + std::to_string(engine.qualityUsed));
     if (verbose && !outcome.subsampling.empty())
         notes.push_back(outcome.subsampling);
@@ -67,11 +76,12 @@ std::string fileLine(const FileOutcome& outcome, const ReportStyle& style)
         return formatSize(outcome.inputBytes) + " -> " + formatSize(outcome.outputBytes) + ", " +
                change(outcome.inputBytes, outcome.outputBytes) + bracketed(notesOn(outcome, style));
     case Kind::kept:
-        return formatSize(outcome.inputBytes) + ", kept as it was (as converted it would be " +
-               formatSize(outcome.engine.bytesWritten) + ", " +
+        return formatSize(outcome.inputBytes) + (style.dryRun ? ", would be kept as it is" : ", kept as it was") +
+               " (as converted it would be " + formatSize(outcome.engine.bytesWritten) + ", " +
                change(outcome.inputBytes, outcome.engine.bytesWritten) + "; --allow-larger writes it)";
     case Kind::planned:
-        return "would be written";
+        return "would be written, " + formatSize(outcome.inputBytes) + " -> " + formatSize(outcome.outputBytes) +
+               ", " + change(outcome.inputBytes, outcome.outputBytes) + bracketed(notesOn(outcome, style));
     case Kind::upToDate:
         return style.verbosity == Verbosity::verbose ? "up to date" : "";
     case Kind::failed:
@@ -81,7 +91,7 @@ std::string fileLine(const FileOutcome& outcome, const ReportStyle& style)
 }
 
 std::string totalLine(size_t files, const std::map<Kind, size_t>& counts, size_t skipped,
-                      uintmax_t bytesIn, uintmax_t bytesOut)
+                      uintmax_t bytesIn, uintmax_t bytesOut, bool dryRun)
 {
     const auto count = [&](Kind kind) {
         const auto found = counts.find(kind);
@@ -98,7 +108,9 @@ std::string totalLine(size_t files, const std::map<Kind, size_t>& counts, size_t
     }
     if (const size_t planned = count(Kind::planned); planned > 0)
         line += ", " + std::to_string(planned) + " would be written";
-    if (const size_t kept = count(Kind::kept); kept > 0)
+    if (const size_t kept = count(Kind::kept); kept > 0 && dryRun)
+        line += ", " + std::to_string(kept) + " would be kept as " + (kept == 1 ? "it is" : "they are");
+    else if (kept > 0)
         line += ", " + std::to_string(kept) + " kept as " + (kept == 1 ? "it was" : "they were");
     if (const size_t upToDate = count(Kind::upToDate); upToDate > 0)
         line += ", " + std::to_string(upToDate) + " up to date";

@@ -14,7 +14,7 @@
 std::string fileLine(const FileOutcome& outcome, const ReportStyle& style);
 
 // "41 files, 212.4 MiB → 61.0 MiB, −71 %, 3 kept as they were, 1 failed":
-// `files` finished, the sizes of those written or kept, and how many ended
-// each other way.
+// `files` finished, the sizes of those written, kept or planned, and how many ended
+// each other way; in a dry run, what would be kept.
 std::string totalLine(size_t files, const std::map<FileOutcome::Kind, size_t>& counts, size_t skipped,
-                      uintmax_t bytesIn, uintmax_t bytesOut);
+                      uintmax_t bytesIn, uintmax_t bytesOut, bool dryRun);

@@ -6,9 +6,11 @@
 #include "interrupt_watch.h"
 #include "metadata_copy.h"
 #include "output_plan.h"
+#include "standard_streams.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -34,6 +36,7 @@ ReportStyle reportStyle(const ConvertOptions& options)
     style.lines = options.naming.output == kStandardStream ? stderr : stdout;
     style.showProgress = isatty(STDERR_FILENO) == 1 && options.verbosity != Verbosity::quiet;
     style.qualityChosen = options.rules.settings.targetBytes != 0;
+    style.dryRun = options.rules.dryRun;
     return style;
 }
 
@@ -41,6 +44,7 @@ ReportStyle reportStyle(const ConvertOptions& options)
 
 int main(int argc, char** argv)
 {
+    const ClosedStandardStreams closed = openClosedStandardStreams();
     const char* program = "velmora-convert";
     const CommandLine line = parseCommandLine(argc, argv);
     switch (line.action) {
@@ -56,6 +60,13 @@ int main(int argc, char** argv)
         break;
     }
     const ConvertOptions& options = line.options;
+    const bool readsStandardInput =
+        options.filesFrom == kStandardStream ||
+        std::find(options.inputs.begin(), options.inputs.end(), kStandardStream) != options.inputs.end();
+    if (closed.input && readsStandardInput)
+        return usageError(program, "standard input is closed; - and --files-from - read it");
+    if (closed.output && options.naming.output == kStandardStream && !options.rules.dryRun)
+        return usageError(program, "-o - writes to standard output, which is closed");
     if (options.naming.output == kStandardStream && !options.rules.dryRun && isatty(STDOUT_FILENO) == 1)
         return usageError(program, "-o - would write the picture to the terminal; redirect it to a file "
                                    "or a pipe");

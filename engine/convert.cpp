@@ -3,6 +3,7 @@
 #include "input/image_reader.h"
 #include "input/input_file.h"
 #include "jpeg_codec.h"
+#include "lossless/jpeg_transcode.h"
 #include "output/byte_output.h"
 #include "output/decoded_rows.h"
 #include "output/output_rows.h"
@@ -199,6 +200,7 @@ bool SourceRows::finish(ConversionReport& report)
     }
     const PictureFacts& facts = reader_->facts();
     report.warnings = facts.warnings;
+    report.damaged = facts.damaged;
     if (facts.damaged && damage_ == DamagePolicy::refuse) {
         failReport(report, kSourceUnreadable, FailureCause::damaged,
                    facts.warnings.empty() ? std::string("damaged data") : facts.warnings.front());
@@ -371,10 +373,19 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     report.heightOut = output.height();
     report.orientation = source.orientation();
     report.profileKept = keepProfile;
+    report.exif = facts.exif;
+    report.xmp = facts.xmp;
     report.qualityUsed = choice.quality;
     report.bytesWritten = jpeg.size();
     report.subsampling = encoded.subsampling;
     return report;
+}
+
+SourceKind kindOfReader(const ImageReader* reader)
+{
+    if (reader == nullptr)
+        return SourceKind::notPicture;
+    return dynamic_cast<const JpegCodec*>(reader) != nullptr ? SourceKind::jpeg : SourceKind::otherPicture;
 }
 
 } // namespace
@@ -396,6 +407,58 @@ std::optional<DeclaredSize> declaredSize(const std::string& sourcePath)
 ConversionReport convertImage(const ConversionRequest& request)
 {
     return convert(request, request.salvage ? DamagePolicy::salvage : DamagePolicy::refuse);
+}
+
+ConversionReport rewriteJpeg(const ConversionRequest& request)
+{
+    ConversionReport report;
+    InputFile input;
+    if (!input.open(request.sourcePath.c_str())) {
+        const FailureCause cause = input.failure();
+        return failReport(report, cause == FailureCause::notFound ? kSourceMissing : kSourceUnreadable,
+                          cause, input.reason());
+    }
+    // The JPEG reader names the layouts libjpeg does not read, and finds
+    // the orientation and the colour profile.
+    const auto reader = readerFor(input);
+    if (!reader || dynamic_cast<const JpegCodec*>(reader.get()) == nullptr)
+        return failReport(report, kSourceUnreadable, FailureCause::unsupportedFormat);
+    PixelImage unused;
+    const bool opened = reader->open(input, unused, nullptr) == 1;
+    const PictureFacts facts = reader->facts();
+    report.format = facts.format;
+    report.variant = facts.variant;
+    if (!opened)
+        return failReading(report, *reader);
+    report.widthIn = report.widthOut = static_cast<int32_t>(reader->width());
+    report.heightIn = report.heightOut = static_cast<int32_t>(reader->height());
+    const PictureSize upright = uprightSize({report.widthIn, report.heightIn}, facts.orientation);
+    report.uprightWidthIn = upright.width;
+    report.uprightHeightIn = upright.height;
+    reader->close();
+    if (request.pixelLimit != 0 && uint64_t(report.widthIn) * uint64_t(report.heightIn) > request.pixelLimit)
+        return failReport(report, kSourceUnreadable, FailureCause::tooLarge,
+                          std::to_string(report.widthIn) + " × " + std::to_string(report.heightIn) +
+                              " pixels, limit " + std::to_string(request.pixelLimit));
+
+    const StdioFile stream = input.openStream();
+    const TranscodeSettings settings{request.progressive, facts.orientation, &facts.iccProfile};
+    const Transcoded transcoded = transcodeJpeg(stream.get(), settings);
+    if (!transcoded.written)
+        return failReport(report, kSourceUnreadable, FailureCause::damaged, "the picture data cannot be read");
+    if (!transcoded.damage.empty()) {
+        if (!request.salvage)
+            return failReport(report, kSourceUnreadable, FailureCause::damaged, transcoded.damage);
+        report.damaged = true;
+        report.warnings.push_back(transcoded.damage);
+    }
+    if (!writeDestination(request, transcoded.jpeg))
+        return failReport(report, kWriteFailed, FailureCause::destinationUnwritable, std::strerror(errno));
+    report.result = kConverted;
+    report.cause = FailureCause::none;
+    report.profileKept = !facts.iccProfile.empty();
+    report.bytesWritten = transcoded.jpeg.size();
+    return report;
 }
 
 DecodedPicture decodeImage(const ConversionRequest& request)
@@ -436,11 +499,13 @@ SourceKind recogniseSource(const std::string& path)
     InputFile input;
     if (!input.open(path.c_str()))
         return SourceKind::unopenable;
-    const auto reader = readerFor(input);
-    if (!reader)
-        return SourceKind::notPicture;
-    return dynamic_cast<const JpegCodec*>(reader.get()) != nullptr ? SourceKind::jpeg
-                                                                   : SourceKind::otherPicture;
+    return kindOfReader(readerFor(input).get());
+}
+
+SourceKind recogniseStart(std::span<const uint8_t> head)
+{
+    // A reader that asks for a least size (Photo CD) is given the most.
+    return kindOfReader(readerFor(head.first(std::min(head.size(), kRecognitionBytes)), UINT64_MAX).get());
 }
 
 int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,

@@ -37,14 +37,6 @@ void collectWarning(j_common_ptr info, int level)
     ++trap->manager.num_warnings;
 }
 
-jpeg_error_mgr* armTrap(JpegErrorTrap& trap)
-{
-    jpeg_error_mgr* manager = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = formatErrorAndJump;
-    trap.manager.emit_message = collectWarning;
-    return manager;
-}
-
 // Inks to light: each ink takes away its share of the light of one colour,
 // and black of all three. Adobe's files store every ink inverted.
 void inksToRgb(const uint8_t* inks, uint8_t* rgb, int32_t width, bool inverted)
@@ -97,6 +89,14 @@ void endEncodedBuffer(j_compress_ptr compressor)
 }
 
 } // namespace
+
+jpeg_error_mgr* armTrap(JpegErrorTrap& trap)
+{
+    jpeg_error_mgr* manager = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = formatErrorAndJump;
+    trap.manager.emit_message = collectWarning;
+    return manager;
+}
 
 JpegCodec::JpegCodec()
 {

@@ -32,6 +32,11 @@ inline constexpr int kCorrupt = 2;
 // they cost nothing when every row decodes.
 inline constexpr int kExtraneousBytes = 4;
 
+// Sets `trap` up and answers the manager to hand libjpeg; the caller's
+// setjmp on trap.jumpTarget is where an error lands. Warnings gather in
+// trap.warnings, which the caller clears.
+jpeg_error_mgr* armTrap(JpegErrorTrap& trap);
+
 class JpegBands;
 class RowSource;
 

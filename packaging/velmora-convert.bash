@@ -19,7 +19,7 @@ _velmora_convert()
             return
             ;;
         -q | --quality | -s | --smoothing | -j | --jobs | --max-pixels | --width | \
-            --height | --target-size | --suffix)
+            --height | --target-size | --suffix | --min-saving | --max-input-size)
             # A number of the user's choosing: nothing sensible to offer.
             return
             ;;
@@ -33,8 +33,8 @@ _velmora_convert()
         COMPREPLY=($(compgen -W '-q --quality -s --smoothing -g --grayscale
             --subsampling --progressive --fast
             --no-optimise -o --output -j --jobs -f --force --background --salvage
-            --max-pixels --width --height --target-size --allow-larger --in-place
-            --suffix -r --recursive --files-from -0 --null --update --no-keep-date
+            --max-pixels --max-input-size --width --height --target-size --min-saving --allow-larger --lossless --in-place
+            --suffix -r --recursive -L --follow -x --one-file-system --files-from -0 --null --update --no-keep-date
             --keep-metadata --keep-gps -n --dry-run --quiet -v --verbose --json
             -h --help --version' \
             -- "$cur"))

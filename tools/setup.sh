@@ -8,7 +8,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libstb-dev
   libheif-dev libwebp-dev libgif-dev libexiv2-dev
   qt6-base-dev libqt6svg6 qt6-translations-l10n
-  libgtest-dev parallel
+  libgtest-dev parallel libimage-exiftool-perl
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-zenhei
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db groff-base

@@ -15,7 +15,7 @@ class InputFile {
 public:
     // As many leading bytes as any reader's recognition looks at (a Photo CD
     // image pack has its signature at byte 2048).
-    static constexpr size_t kHeadLength = 4096;
+    static constexpr size_t kHeadLength = kRecognitionBytes;
 
     InputFile() = default;
     ~InputFile();

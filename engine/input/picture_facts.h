@@ -15,6 +15,10 @@ struct PictureFacts {
     // a quarter (with or without a mirror).
     int orientation = 1;
     std::vector<uint8_t> iccProfile;
+    // Metadata that only the reader can reach (that of a HEIF or AVIF
+    // container): Exif as a TIFF structure, XMP as its packet.
+    std::vector<uint8_t> exif;
+    std::string xmp;
     // A 32-bit target whose alpha byte (the first of each pixel) is meant to
     // be seen; premultiplied when the colours are already scaled by it.
     bool alpha = false;

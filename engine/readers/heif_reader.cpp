@@ -160,6 +160,7 @@ bool HeifReader::readHeader()
         facts_.variant += ' ' + std::to_string(bits) + "-bit";
     if (facts_.alpha)
         facts_.variant += " with alpha";
+    readMetadata();
     return readColourProfile();
 }
 
@@ -227,6 +228,39 @@ bool HeifReader::readColourProfile()
         heif().heif_image_handle_get_raw_color_profile(handle_, facts_.iccProfile.data()).code != heif_error_Ok)
         return failDamaged("the colour profile cannot be read");
     return true;
+}
+
+// The first Exif block and the first XMP packet of the picture, for a
+// caller that keeps metadata: no other library reads them out of the
+// container. A block larger than any JPEG could carry is left out.
+void HeifReader::readMetadata()
+{
+    constexpr size_t kLargestBlock = 65533;
+    const auto read = [&](const char* type, const char* contentType, std::vector<uint8_t>& block) {
+        heif_item_id ids[16];
+        const int count = heif().heif_image_handle_get_list_of_metadata_block_IDs(handle_, type, ids, 16);
+        for (int i = 0; i < count; ++i) {
+            const std::string content = heif().heif_image_handle_get_metadata_content_type(handle_, ids[i]);
+            const size_t size = heif().heif_image_handle_get_metadata_size(handle_, ids[i]);
+            if ((contentType != nullptr && content != contentType) || size == 0 || size > kLargestBlock + 4)
+                continue;
+            block.resize(size);
+            if (heif().heif_image_handle_get_metadata(handle_, ids[i], block.data()).code == heif_error_Ok)
+                return;
+            block.clear();
+        }
+    };
+    std::vector<uint8_t> exif;
+    read("Exif", nullptr, exif);
+    // A HEIF Exif block starts with the offset of its TIFF header.
+    if (exif.size() > 4) {
+        const uint32_t offset = uint32_t{exif[0]} << 24 | uint32_t{exif[1]} << 16 | uint32_t{exif[2]} << 8 | exif[3];
+        if (offset < exif.size() - 4)
+            facts_.exif.assign(exif.begin() + 4 + offset, exif.end());
+    }
+    std::vector<uint8_t> xmp;
+    read("mime", "application/rdf+xml", xmp);
+    facts_.xmp.assign(xmp.begin(), xmp.end());
 }
 
 bool HeifReader::readPixels()

@@ -44,6 +44,7 @@ private:
     bool readPixels() override;
     void releaseFormat() override;
     bool readColourProfile();
+    void readMetadata();
     bool gridFitsDeclaredSize();
     // Names the variant when the file's boxes tell one libheif cannot
     // decode; otherwise says what libheif's error means, in the user's terms.

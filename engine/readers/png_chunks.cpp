@@ -130,6 +130,7 @@ PngChunks scanPngChunks(FILE* file)
     const int descriptor = fileno(file);
     bool paletteColours = false;
     bool palette = false;
+    bool transparency = false;
     bool exifChunk = false;
     std::vector<uint8_t> data;
     for (off_t at = kFirstChunk;;) {
@@ -161,8 +162,12 @@ PngChunks scanPngChunks(FILE* file)
         if (name == "IHDR" && length == 13 && read()) {
             paletteColours = data[9] == 3;
         } else if (name == "PLTE") {
+            // Also the suggested palette of a colour picture, which libpng
+            // refuses after a tRNS chunk as well.
             palette = true;
+            chunks.transparencyBeforePalette = chunks.transparencyBeforePalette || transparency;
         } else if (name == "tRNS") {
+            transparency = true;
             chunks.transparencyBeforePalette = chunks.transparencyBeforePalette || (paletteColours && !palette);
         } else if (name == "cICP" && length == 4 && !chunks.cicp && read()) {
             chunks.cicp = PngChunks::CodingPoints{data[0], data[1], data[2], data[3] != 0};

@@ -7,7 +7,8 @@
 //   needed it) or from ImageMagick's "Raw profile type exif" text chunk
 //   (hex-coded Exif in a tEXt, zTXt or iTXt chunk);
 // - acTL, the frame count of an animated PNG;
-// - whether tRNS comes before PLTE, which libpng refuses.
+// - whether tRNS comes before PLTE (a palette picture's, or the suggested
+//   palette of a colour one), which libpng refuses.
 // Every read is bounded by its chunk and by a cap per chunk. Fuzzed through
 // the PNG reader.
 #pragma once

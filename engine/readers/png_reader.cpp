@@ -114,7 +114,9 @@ bool PngReader::readInfo()
     if (bitDepth_ == 16)
         png_set_scale_16(png_); // to 8 bits, rounded
     png_set_packing(png_);
-    const bool keyed = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
+    // A tRNS chunk before PLTE is dropped; libpng may still call it valid
+    // (that of a colour picture, whose suggested palette came after it).
+    const bool keyed = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0 && !chunks_.transparencyBeforePalette;
     const bool gray = (colourType_ & PNG_COLOR_MASK_COLOR) == 0;
     const bool alphaChannel = (colourType_ & PNG_COLOR_MASK_ALPHA) != 0;
     paletteSize_ = 0;

@@ -31,14 +31,19 @@ constexpr ReaderMaker kReaderChain[] = {
 
 } // namespace
 
-std::unique_ptr<ImageReader> readerFor(const InputFile& input)
+std::unique_ptr<ImageReader> readerFor(std::span<const uint8_t> head, uint64_t fileSize)
 {
     for (const ReaderMaker maker : kReaderChain) {
         auto reader = maker();
-        if (reader->recognises(input.head(), input.size()))
+        if (reader->recognises(head, fileSize))
             return reader;
     }
     return nullptr;
+}
+
+std::unique_ptr<ImageReader> readerFor(const InputFile& input)
+{
+    return readerFor(input.head(), input.size());
 }
 
 int loadImageFile(const char* sourcePath, PixelImage& image)

@@ -271,12 +271,17 @@ bool TiffReader::checkLayout()
         ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && colours == 1) ||
         (photometric == PHOTOMETRIC_RGB && colours == 3) ||
         (photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && colours == 4);
-    rawSamples_ = plainColours && sampleFormat == SAMPLEFORMAT_UINT && planar == PLANARCONFIG_CONTIG &&
+    // Signed samples wider than a byte, which the RGBA reader would take
+    // for unsigned ones, are read here too, their range shifted up: the
+    // most negative value is black, zero mid-gray, the largest white.
+    signedSamples_ = sampleFormat == SAMPLEFORMAT_INT && bitsPerSample > 8;
+    rawSamples_ = plainColours && (sampleFormat == SAMPLEFORMAT_UINT || signedSamples_) &&
+                  planar == PLANARCONFIG_CONTIG &&
                   (bitsPerSample == 12 || bitsPerSample == 24 || bitsPerSample == 32 ||
-                   (bitsPerSample == 16 && photometric == PHOTOMETRIC_SEPARATED));
+                   (bitsPerSample == 16 && (photometric == PHOTOMETRIC_SEPARATED || signedSamples_)));
     if (rawSamples_ && compression == COMPRESSION_JPEG)
         return refuseVariant(std::to_string(bitsPerSample) + "-bit JPEG-compressed TIFF");
-    if (sampleFormat == SAMPLEFORMAT_INT && bitsPerSample > 8)
+    if (signedSamples_ && !rawSamples_)
         return refuseVariant(std::to_string(bitsPerSample) + "-bit signed " + photometricName(photometric) + " TIFF");
     char message[1024] = "";
     if (!rawSamples_ && !TIFFRGBAImageOK(tiff_, message))
@@ -287,7 +292,7 @@ bool TiffReader::checkLayout()
     facts_.bilevel = bitsPerSample == 1 && colours == 1;
     facts_.gray = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
                   samples - extraCount == 1;
-    facts_.variant = std::to_string(bitsPerSample) + "-bit " +
+    facts_.variant = std::to_string(bitsPerSample) + (signedSamples_ ? "-bit signed " : "-bit ") +
                      (facts_.gray ? "gray" : photometric == PHOTOMETRIC_PALETTE ? "palette"
                                          : photometric == PHOTOMETRIC_SEPARATED ? "CMYK" : "colour") +
                      (alpha ? " with alpha" : "");
@@ -410,6 +415,8 @@ bool TiffReader::readRawSamples()
 
     const int colours = photometric == PHOTOMETRIC_SEPARATED ? 4 : facts_.gray ? 1 : 3;
     const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
+    // Flipped, a two's-complement sample counts up from the most negative.
+    const uint32_t signBit = signedSamples_ ? uint32_t{1} << (bits - 1) : 0;
     const int errorsBefore = libraryErrors_;
     for (uint32_t first = 0; first < height_; first += bandRows) {
         const uint32_t rows = std::min(bandRows, height_ - first);
@@ -437,7 +444,7 @@ bool TiffReader::readRawSamples()
                 const size_t base = size_t{x} * samples;
                 uint8_t level[4];
                 for (int c = 0; c < colours; ++c)
-                    level[c] = to8Bits(sampleAt(in, base + static_cast<size_t>(c), bits), bits);
+                    level[c] = to8Bits(sampleAt(in, base + static_cast<size_t>(c), bits) ^ signBit, bits);
                 if (colours == 4) {
                     // Ink takes away light: each of cyan, magenta and yellow
                     // its colour's share, black all three.
@@ -454,7 +461,7 @@ bool TiffReader::readRawSamples()
                     continue;
                 }
                 if (facts_.alpha)
-                    *out++ = to8Bits(sampleAt(in, base + static_cast<size_t>(colours), bits), bits);
+                    *out++ = to8Bits(sampleAt(in, base + static_cast<size_t>(colours), bits) ^ signBit, bits);
                 out = std::copy_n(level, 3, out);
             }
             rowDone(static_cast<int32_t>(first + r));
@@ -489,4 +496,5 @@ void TiffReader::releaseFormat()
     tiff_ = nullptr;
     orientation_ = ORIENTATION_TOPLEFT;
     rawSamples_ = false;
+    signedSamples_ = false;
 }

@@ -45,4 +45,5 @@ private:
     int libraryErrors_ = 0;
     // The layout is one the RGBA reader refuses and readRawSamples reads.
     bool rawSamples_ = false;
+    bool signedSamples_ = false; // of more than 8 bits, read by readRawSamples
 };

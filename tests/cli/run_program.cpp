@@ -57,6 +57,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
     if (in < 0 || out < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 ||
         dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 || chdir(folder) != 0)
         _exit(127);
+    for (const int descriptor : setup.closedDescriptors)
+        close(descriptor);
     if (setup.switchUser &&
         (setgroups(0, nullptr) != 0 || setgid(setup.group) != 0 || setuid(setup.user) != 0))
         _exit(127);

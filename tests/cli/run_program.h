@@ -19,6 +19,9 @@ struct ProgramSetup {
     std::string standardInput{};
     // Entries ("NAME=value") that replace or add to the test's environment.
     std::vector<std::string> environment{};
+    // Standard descriptors (0 to 2) the program starts with closed, as a
+    // shell's `>&-` leaves them.
+    std::vector<int> closedDescriptors{};
     // Run as this user and group instead of the test's own (needs root).
     bool switchUser = false;
     uid_t user = 0;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -114,7 +115,8 @@ TEST_F(ConvertLibraryTest, FoldersAreWalkedAndWrittenWhereAsked)
          {"out/top.jpg", "out/a/photo.jpg", "out/a/b/grow.jpg"}, {},
          {"lib/a/b/grow.jpg -> out/a/b/grow.jpg: ", "% larger\n", total3}, "", true},
         {"dry run", {"-r", "-n", "-o", "out", "lib"}, 0, {}, {},
-         {"lib/top.png -> out/top.jpg: would be written", "3 files, 3 would be written, 1 other file skipped"},
+         {"lib/top.png -> out/top.jpg: would be written, ", "lib/a/b/grow.jpg -> out/a/b/grow.jpg: ",
+          "would be kept as it is", "3 files, ", "2 would be written, 1 would be kept as it is, 1 other file skipped"},
          "", true},
         {"verbose", {"-r", "-v", "-o", "out", "lib"}, 0,
          {"out/top.jpg", "out/a/photo.jpg", "out/a/b/grow.jpg"}, {},
@@ -222,6 +224,183 @@ TEST_F(ConvertLibraryTest, PicturesPassThroughPipes)
     EXPECT_EQ(files(), (Names{"photo.png", "plain.jpg", "from-pipe.jpg"}));
 }
 
+// -r goes where find goes: links to folders only with -L, never into the
+// system's own folders, even through a link.
+TEST_F(ConvertLibraryTest, WalksFollowLinksOnlyWhenAskedAndNeverEnterTheSystem)
+{
+    makePicture("lib/a.jpg");
+    makePicture("outside/b.jpg");
+    fs::create_directory_symlink("../outside", at("lib/outside"));
+    fs::create_directory_symlink("/proc", at("lib/proc"));
+    fs::create_directory_symlink("/sys", at("lib/sys"));
+    fs::create_directory_symlink("/dev", at("lib/dev"));
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::vector<std::string> planned;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"lib"}, 0, {"out/a.jpg"}, ""},
+        {{"-L", "lib"}, 0, {"out/a.jpg", "out/outside/b.jpg"}, ""},
+        {{"-L", "lib/proc"}, 1, {}, "lib/proc: cannot be read: a folder of the system (/proc, /sys, /dev)"},
+        {{"/sys"}, 1, {}, "/sys: cannot be read: a folder of the system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = {"-r", "-n", "--json", "-o", "out/"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        std::vector<std::string> planned;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t start = line.find("\"output\": \"") + 11;
+            if (line.find("\"status\": \"planned\"") != std::string::npos)
+                planned.push_back(line.substr(start, line.find('"', start) - start));
+        }
+        EXPECT_EQ(planned, c.planned) << result.out;
+    }
+    EXPECT_EQ(run({"-L", "lib"}).exitStatus, 2);
+}
+
+// Several folders are made again under their own names; what would still
+// meet, and an output folder that is the input, stop the run before
+// anything is written.
+TEST_F(ConvertLibraryTest, SeveralRootsKeepTheirNames)
+{
+    makePicture("one/photo.jpg", 40, 30);
+    makePicture("two/photo.jpg", 50, 30);
+    makePicture("a/same/x.jpg");
+    makePicture("b/same/x.jpg");
+    ProgramRun result = run({"-r", "-o", "out", "one", "two/"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    expectPicture("out/one/photo.jpg", 40, 30);
+    expectPicture("out/two/photo.jpg", 50, 30);
+
+    const Names before = files();
+    result = run({"-r", "-o", "out2", "a/same", "b/same"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("a/same/x.jpg and b/same/x.jpg to out2/same/x.jpg"), std::string::npos)
+        << result.err;
+    result = run({"-r", "-o", "one", "one"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("-o one is the folder one being converted"), std::string::npos) << result.err;
+    EXPECT_EQ(files(), before);
+}
+
+// The total of an in-place run is what the folder weighed before and after:
+// a JPEG beside a PNG is added to it, not set against it.
+TEST_F(ConvertLibraryTest, AnInPlaceTotalIsWhatTheFolderWeighs)
+{
+    fs::create_directory(at("lib"));
+    writeFileBytes(at("lib/a.png"), makePng(makeGradientPicture(8, 4, 1), {.colourType = 0}));
+    writeJpegFixture(at("lib/b.jpg"), makeGradientPicture(16, 8, 1), {.quality = 100});
+    const auto weight = [&] {
+        uintmax_t bytes = 0;
+        for (const std::string& name : files())
+            bytes += fs::file_size(at(name));
+        return bytes;
+    };
+    const uintmax_t before = weight();
+    const ProgramRun result = run({"-r", "--in-place", "lib"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const uintmax_t after = weight();
+    ASSERT_LT(std::max(before, after), 1024u) << "sizes are shown in bytes below 1 KiB";
+    EXPECT_NE(result.out.find("2 files, " + std::to_string(before) + " bytes → " + std::to_string(after) + " bytes"),
+              std::string::npos)
+        << result.out;
+}
+
+// A dry run converts in memory: it names what would fail or be kept, and
+// writes nothing, not even the output folder.
+TEST_F(ConvertLibraryTest, ADryRunSaysWhatWouldReallyHappen)
+{
+    fs::create_directory(at("lib"));
+    writeFileBytes(at("lib/top.png"), makePng(makeGrainyPicture(40, 30)));
+    writeJpegFixture(at("lib/small.jpg"), makeGrainyPicture(96, 64), {.quality = 20});
+    Bytes cut = encodeJpegFixture(makeGrainyPicture(64, 64));
+    cut.resize(cut.size() / 2);
+    writeFileBytes(at("lib/cut.jpg"), cut);
+    const Names before = files();
+    const ProgramRun result = run({"-r", "-n", "-q", "100", "-o", "out", "lib"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.out.find("lib/top.png -> out/top.jpg: would be written, "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("lib/small.jpg -> out/small.jpg: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(", would be kept as it is (as converted"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("3 files, "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1 would be written, 1 would be kept as it is, 1 failed"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("lib/cut.jpg: damaged: data ends early"), std::string::npos) << result.err;
+    EXPECT_EQ(files(), before);
+    EXPECT_FALSE(fs::exists(at("out")));
+}
+
+// Standard input is read only when it starts like a picture, and only up to
+// --max-input-size: an endless stream fails instead of filling the disk.
+TEST_F(ConvertLibraryTest, StandardInputIsBounded)
+{
+    const Bytes png = makePng(makeGrainyPicture(80, 60));
+    writeFileBytes(temp_.file("photo.png"), png);
+    Bytes zeros(100000, 0);
+    writeFileBytes(temp_.file("zeros"), zeros);
+    // A BMP signature, then far more than the limit asked for.
+    zeros[0] = 'B';
+    zeros[1] = 'M';
+    writeFileBytes(temp_.file("long"), zeros);
+    const std::string exact = std::to_string(png.size());
+    const std::string short_ = std::to_string(png.size() - 1);
+    struct Case {
+        const char* input;
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"photo.png", {}, 0, ""},
+        {"photo.png", {"--max-input-size", exact}, 0, ""},
+        {"photo.png", {"--max-input-size", short_}, 1,
+         "standard input holds more than "},
+        {"zeros", {}, 1, "-: standard input is not a picture of a format Velmora reads"},
+        {"long", {"--max-input-size", "64K"}, 1, "-: standard input holds more than 65536 bytes (--max-input-size)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments) + c.input);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "out.jpg", "-"});
+        const ProgramRun result = run(arguments, {.standardInput = temp_.file(c.input)});
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_EQ(files(), c.exitStatus == 0 ? Names{"out.jpg"} : Names{});
+        fs::remove(at("out.jpg"));
+    }
+    for (const char* name : {"photo.png", "zeros", "long"})
+        fs::remove(temp_.file(name));
+}
+
+// Sizes are written as people write them; a name no system call takes is
+// refused before it fills memory.
+TEST_F(ConvertLibraryTest, SizesAndListedNamesAreReadWithinBounds)
+{
+    makePicture("a.jpg", 64, 48);
+    for (const char* size : {"300K", "300KB", "300kib", "1.5M", "0.5MB", "1G", "20000"}) {
+        const ProgramRun result = run({"-n", "--target-size", size, "-o", "b.jpg", "a.jpg"});
+        EXPECT_EQ(result.exitStatus, 0) << size << ": " << result.err;
+    }
+    for (const char* size : {"0", "-1", "1.5X", "M", "1e3", ""}) {
+        const ProgramRun result = run({"-n", "--target-size", size, "-o", "b.jpg", "a.jpg"});
+        EXPECT_EQ(result.exitStatus, 2) << size;
+        EXPECT_NE(result.err.find("the target size must be"), std::string::npos) << result.err;
+    }
+    const std::string name(5000, 'a');
+    writeFileBytes(at("list.txt"), Bytes(name.begin(), name.end()));
+    const ProgramRun result = run({"--files-from", "list.txt", "-o", "out/"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("a name in the list list.txt is longer than the system allows"), std::string::npos)
+        << result.err;
+}
+
 // Names read from a list, one a line or NUL-separated, keep their folders
 // under -o; a folder that does not exist yet is made.
 TEST_F(ConvertLibraryTest, ListsOfNamesAreReadFromAFileOrStandardInput)
@@ -323,6 +502,11 @@ TEST_F(ConvertLibraryTest, OptionsThatCannotGoTogetherAreUsageErrors)
         {{"-"}, "needs -o FILE or -o -"},
         {{"-o", "out/", "-", "a.jpg"}, "standard input (-) must be the only input"},
         {{"-r", "-o", "a.jpg", "lib"}, "-o must name a folder (a.jpg is not one)"},
+        {{"--lossless", "-g", "a.jpg"}, "--lossless leaves a JPEG's pixels as they are; it cannot be combined "
+                                        "with --grayscale"},
+        {{"--lossless", "--width", "10", "a.jpg"}, "cannot be combined with --width"},
+        {{"--lossless", "--target-size", "10K", "a.jpg"}, "cannot be combined with --target-size"},
+        {{"--min-saving", "100", "a.jpg"}, "min-saving must be a percentage, 0 to 99, not '100'"},
     };
     makePicture("a.jpg");
     makePicture("b.jpg");

@@ -2,9 +2,11 @@
 // middle of a batch, files of other users and modes, folders it may not
 // write, a full disk. Whatever happens, nothing is left behind.
 #include "convert_tool_fixture.h"
+#include "format_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -301,7 +304,7 @@ TEST_F(ConvertSafetyTest, OnlyRegularFilesAreEverReplaced)
                                       c.kind + "\n"),
                       std::string::npos)
                 << result.err;
-            EXPECT_EQ(result.err.find("add -f"), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find("-f replaces it"), std::string::npos) << result.err;
             struct stat now{};
             ASSERT_EQ(lstat(at(output).c_str(), &now), 0);
             EXPECT_EQ(now.st_ino, old.st_ino);
@@ -516,6 +519,22 @@ TEST_F(ConvertSafetyTest, AFullDiskFailsTheFileByNameAndLeavesNothing)
     EXPECT_EQ(files(), (Names{"photo.jpeg", "full/filler"}));
 }
 
+// -x keeps a walk on the file system it starts on.
+TEST_F(ConvertSafetyTest, OneFileSystemLeavesOtherMountsAlone)
+{
+    makePicture("lib/a.jpg");
+    TinyFileSystem other(at("lib/mounted"), "1m");
+    if (!other.failure().empty())
+        GTEST_SKIP() << other.failure();
+    makePicture("lib/mounted/b.jpg");
+    ProgramRun result = run({"-r", "-x", "-o", "out", "lib"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(files(), (Names{"lib/a.jpg", "lib/mounted/b.jpg", "out/a.jpg"}));
+    result = run({"-r", "-f", "-o", "out", "lib"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(files(), (Names{"lib/a.jpg", "lib/mounted/b.jpg", "out/a.jpg", "out/mounted/b.jpg"}));
+}
+
 // A temporary folder that is full says so, not that memory ran out.
 TEST_F(ConvertSafetyTest, AFullTemporaryFolderIsNamedAsTheCause)
 {
@@ -532,6 +551,140 @@ TEST_F(ConvertSafetyTest, AFullTemporaryFolderIsNamedAsTheCause)
         << result.err;
     EXPECT_EQ(files(), (Names{"photo.jpeg"}));
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Standard descriptors closed by the shell (`>&-`, `<&-`, `2>&-`) are
+// never the numbers of files the run opens: no report line in a picture, no
+// picture sent nowhere with success.
+TEST_F(ConvertSafetyTest, ClosedStandardDescriptorsNeverReceiveFiles)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> closed;
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* error;
+        Names files;
+    };
+    const Case cases[] = {
+        {"output closed", {1}, {"-o", "out/", "a.jpg", "b.bmp"}, 0, "", {"out/a.jpg", "out/b.jpg"}},
+        {"output and error closed, one failing", {1, 2}, {"-o", "out/", "a.jpg", "bad.jpg", "b.bmp"}, 1, "",
+         {"out/a.jpg", "out/b.jpg"}},
+        {"error closed, -o -", {2}, {"-o", "-", "a.jpg"}, 0, "", {}},
+        {"-o - with output closed", {1}, {"-o", "-", "a.jpg"}, 2,
+         "-o - writes to standard output, which is closed", {}},
+        {"- with input closed", {0}, {"-o", "c.jpg", "-"}, 2, "standard input is closed", {}},
+        {"--files-from - with input closed", {0}, {"-o", "out/", "--files-from", "-"}, 2,
+         "standard input is closed", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_);
+        fs::create_directory(work_);
+        makePicture("a.jpg", 64, 48);
+        writeFileBytes(at("b.bmp"), makeBmp(makeGradientPicture(32, 16)));
+        writeFileBytes(at("bad.jpg"), {0xFF, 0xD8, 0xFF});
+        const ProgramRun result = run(c.arguments, {.closedDescriptors = c.closed});
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        Names expected = c.files;
+        expected.insert({"a.jpg", "b.bmp", "bad.jpg"});
+        EXPECT_EQ(files(), expected);
+        for (const std::string& name : c.files) {
+            // Whole pictures, nothing written into them or after them.
+            const std::vector<uint8_t> bytes = readFileBytes(at(name));
+            ASSERT_GE(bytes.size(), 4u);
+            EXPECT_EQ(bytes[0], 0xFF);
+            EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
+            EXPECT_EQ(bytes.back(), 0xD9);
+            EXPECT_EQ(decodeJpegFixture(at(name)).width, name == "out/a.jpg" ? 64 : 32);
+        }
+    }
+}
+
+// In place, a photo stays the file it was: its links, names, attributes and
+// ACLs survive, and an edit saved meanwhile is never overwritten.
+TEST_F(ConvertSafetyTest, InPlaceKeepsTheFilesIdentity)
+{
+    const std::vector<uint8_t> photo = encodeJpegFixture(makeGrainyPicture(200, 150), {.quality = 95});
+
+    // A symbolic link stays a link; the file it leads to is recompressed.
+    fs::create_directory(at("real"));
+    writeFileBytes(at("real/photo.jpg"), photo);
+    fs::create_symlink("real/photo.jpg", at("link.jpg"));
+    ProgramRun result = run({"--in-place", "link.jpg"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(at("link.jpg")));
+    EXPECT_LT(readFileBytes(at("real/photo.jpg")).size(), photo.size());
+    EXPECT_EQ(files(), (Names{"real/photo.jpg", "link.jpg"}));
+
+    // Hard links are not parted: the file is refused, every name unchanged.
+    writeFileBytes(at("a.jpg"), photo);
+    fs::create_hard_link(at("a.jpg"), at("b.jpg"));
+    result = run({"--in-place", "a.jpg"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("a.jpg: it has 2 names (hard links), which in place would be parted"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFileBytes(at("b.jpg")), photo);
+    EXPECT_EQ(fs::hard_link_count(at("a.jpg")), 2u);
+}
+
+TEST_F(ConvertSafetyTest, InPlaceCarriesExtendedAttributesAndAcls)
+{
+    writeFileBytes(at("photo.jpg"), encodeJpegFixture(makeGrainyPicture(200, 150), {.quality = 95}));
+    const std::string comment = "holiday";
+    if (setxattr(at("photo.jpg").c_str(), "user.comment", comment.data(), comment.size(), 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    // user::rw-, user 1234 r--, group::r--, mask::r--, other::---, as the
+    // kernel stores an access ACL.
+    const auto entry = [](uint16_t tag, uint16_t permissions, uint32_t id) {
+        return std::vector<char>{char(tag), char(tag >> 8), char(permissions), 0,
+                                 char(id), char(id >> 8), char(id >> 16), char(id >> 24)};
+    };
+    std::vector<char> acl{2, 0, 0, 0};
+    for (const auto& part : {entry(0x01, 6, ~0u), entry(0x02, 4, 1234), entry(0x04, 4, ~0u),
+                             entry(0x10, 4, ~0u), entry(0x20, 0, ~0u)})
+        acl.insert(acl.end(), part.begin(), part.end());
+    const bool withAcl =
+        setxattr(at("photo.jpg").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    const std::vector<uint8_t> before = readFileBytes(at("photo.jpg"));
+
+    const ProgramRun result = run({"--in-place", "photo.jpg"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(readFileBytes(at("photo.jpg")), before);
+    const auto attribute = [&](const char* name) {
+        std::vector<char> value(256);
+        const ssize_t size = getxattr(at("photo.jpg").c_str(), name, value.data(), value.size());
+        value.resize(size < 0 ? 0 : static_cast<size_t>(size));
+        return value;
+    };
+    EXPECT_EQ(attribute("user.comment"), std::vector<char>(comment.begin(), comment.end()));
+    if (withAcl) {
+        EXPECT_EQ(attribute("system.posix_acl_access"), acl);
+    }
+}
+
+// An edit saved while the photo is converted stands; the conversion of
+// what was there before is dropped.
+TEST_F(ConvertSafetyTest, AnEditDuringAnInPlaceConversionIsKept)
+{
+    writeFileBytes(at("photo.jpg"), encodeJpegFixture(makeGrainyPicture(2400, 1800), {.quality = 95}));
+    const std::vector<uint8_t> edited = encodeJpegFixture(makeGradientPicture(64, 48), {.quality = 95});
+    StartedProgram program = start({"--in-place", "photo.jpg"});
+    // Saved once the run has surely looked at the file, and saved again
+    // (the times only) until it ends, so that the last save falls within it.
+    std::this_thread::sleep_for(50ms);
+    writeFileBytes(at("photo.jpg"), edited);
+    while (program.running()) {
+        utimensat(AT_FDCWD, at("photo.jpg").c_str(), nullptr, 0);
+        std::this_thread::sleep_for(2ms);
+    }
+    const ProgramRun result = program.wait();
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_NE(result.err.find("photo.jpg: changed while converting"), std::string::npos) << result.err;
+    EXPECT_EQ(readFileBytes(at("photo.jpg")), edited);
+    EXPECT_EQ(files(), (Names{"photo.jpg"}));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -70,7 +72,7 @@ TEST_F(ConvertToolTest, AnExistingOutputIsReplacedOnlyWithForce)
 
     const ProgramRun refused = run({"photo.jpeg"});
     EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_NE(refused.err.find("photo.jpg already exists (add -f to replace it)"),
+    EXPECT_NE(refused.err.find("photo.jpg already exists (--update converts only what is newer, -f replaces it)"),
               std::string::npos)
         << refused.err;
     EXPECT_EQ(readFileBytes(at("photo.jpg")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
@@ -129,26 +131,34 @@ TEST_F(ConvertToolTest, ExplicitOutputWithForceRecompressesTheInputInPlace)
     EXPECT_EQ(result.out.find(" 0.0% smaller"), std::string::npos) << result.out;
 }
 
-TEST_F(ConvertToolTest, InputsSharingAnOutputNameAreNotBothWritten)
+// The same file named twice, or by a link and by its name, is one input.
+TEST_F(ConvertToolTest, AFileNamedTwiceIsConvertedOnce)
+{
+    makePicture("a.jpg");
+    fs::create_symlink("a.jpg", at("link.jpg"));
+    const ProgramRun result = run({"-o", "out/", "a.jpg", "./a.jpg", "link.jpg"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+    EXPECT_EQ(files(), (Names{"a.jpg", "link.jpg", "out/a.jpg"}));
+}
+
+// Found before anything is written: neither is converted.
+TEST_F(ConvertToolTest, InputsSharingAnOutputNameAreAUsageError)
 {
     makePicture("a/photo.jpg", 40, 30);
     makePicture("b/photo.jpg", 50, 30);
     makePicture("c.jpg");
     makePicture("c.jpeg", 20, 10);
     fs::create_directory(at("out"));
+    const Names before = files();
     const ProgramRun result = run({"-o", "out", "a/photo.jpg", "b/photo.jpg", "c.jpg", "c.jpeg"});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.err.find("b/photo.jpg: its output out/photo.jpg is also the output of "
-                              "a/photo.jpg"),
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("inputs would be written to the same output, so nothing was converted: "
+                              "a/photo.jpg and b/photo.jpg to out/photo.jpg; c.jpg and c.jpeg to out/c.jpg"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("c.jpeg: its output out/c.jpg is also the output of c.jpg"),
-              std::string::npos)
-        << result.err;
-    EXPECT_EQ(files(), (Names{"a/photo.jpg", "b/photo.jpg", "c.jpg", "c.jpeg", "out/photo.jpg",
-                              "out/c.jpg"}));
-    expectPicture("out/photo.jpg", 40, 30);
-    expectPicture("out/c.jpg", 64, 48);
+    EXPECT_EQ(files(), before);
 }
 
 // A failed conversion leaves nothing under the output's name and no
@@ -166,12 +176,14 @@ TEST_F(ConvertToolTest, FailuresLeaveNoFileBehindAndAreNamedInWords)
         {"a folder as input", {"folder.png"}, "folder.png: is a folder, not a picture"},
         {"output folder missing", {"-o", "nowhere/x.jpg", "good.jpeg"}, "cannot create a file in nowhere"},
         {"output is a folder", {"-f", "blocked.jpeg"}, "the output blocked.jpg is a folder"},
+        {"a named pipe in place", {"--in-place", "pipe.jpg"}, "pipe.jpg: not a regular file"},
     };
     makePicture("good.jpeg");
     makePicture("blocked.jpeg");
     writeFileBytes(at("notes.png"), std::vector<uint8_t>(5000, 'x'));
     fs::create_directory(at("folder.png"));
     fs::create_directory(at("blocked.jpg"));
+    ASSERT_EQ(mkfifo(at("pipe.jpg").c_str(), 0600), 0);
     const Names before = files();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +290,7 @@ TEST_F(ConvertToolTest, UsageErrorsExitWithTwoAndConvertNothing)
         {{"-o", "absent/", "a.jpeg"}, "output folder absent/ does not exist"},
         {{"--width", "0", "a.jpeg"}, "width must be a number of pixels, not '0'"},
         {{"--height", "12.5", "a.jpeg"}, "height must be a number of pixels, not '12.5'"},
-        {{"--target-size", "300KB", "a.jpeg"}, "target size must be a number of bytes"},
+        {{"--target-size", "300XB", "a.jpeg"}, "target size must be a number of bytes"},
         {{"--target-size", "K", "a.jpeg"}, "not 'K'"},
         {{"--target-size", "-5", "a.jpeg"}, "not '-5'"},
         {{"--target-size", "0", "a.jpeg"}, "not '0'"},
@@ -392,26 +404,34 @@ TEST_F(ConvertToolTest, SettingsReachTheEncoder)
 TEST_F(ConvertToolTest, SizeControlsShowWhatTheyChose)
 {
     makePicture("photo.jpeg", 240, 160);
+    // Stored on its side: a turn is said as a turn, and a resize starts
+    // from the upright size.
+    writeJpegFixture(at("turned.jpeg"), makeGradientPicture(240, 160), {.exif = exifWithOrientation(6)});
     struct Case {
+        const char* input;
         std::vector<std::string> arguments;
         int width, height;
         const char* noted; // on the file's line, or null for nothing in brackets
         uintmax_t largest;
     };
     const Case cases[] = {
-        {{"--width", "60"}, 60, 40, "(240×160 → 60×40)", 0},
-        {{"--height", "100", "--width", "300"}, 150, 100, "(240×160 → 150×100)", 0},
-        {{"--width", "1000"}, 240, 160, nullptr, 0},
-        {{"--target-size", "2K"}, 240, 160, "(quality ", 2048},
-        {{"--target-size", "1500", "--width", "120"}, 120, 80, "(240×160 → 120×80, quality ", 1500},
+        {"photo.jpeg", {"--width", "60"}, 60, 40, "(240×160 → 60×40)", 0},
+        {"photo.jpeg", {"--height", "100", "--width", "300"}, 150, 100, "(240×160 → 150×100)", 0},
+        {"photo.jpeg", {"--width", "1000"}, 240, 160, nullptr, 0},
+        {"photo.jpeg", {"--target-size", "2K"}, 240, 160, "(quality ", 2048},
+        {"photo.jpeg", {"--target-size", "1500", "--width", "120"}, 120, 80, "(240×160 → 120×80, quality ", 1500},
+        {"turned.jpeg", {}, 160, 240, "(turned upright)", 0},
+        {"turned.jpeg", {"--width", "80"}, 80, 120, "(turned upright, 160×240 → 80×120)", 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        SCOPED_TRACE(testing::PrintToString(c.arguments) + c.input);
+        fs::remove(at("photo.jpg"));
+        fs::remove(at("turned.jpg"));
         auto arguments = c.arguments;
-        arguments.insert(arguments.end(), {"-f", "photo.jpeg"});
+        arguments.insert(arguments.end(), {"-f", c.input});
         const ProgramRun result = run(arguments);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
-        expectPicture("photo.jpg", c.width, c.height);
+        expectPicture(fs::path(c.input).replace_extension(".jpg").string(), c.width, c.height);
         if (c.noted != nullptr) {
             EXPECT_NE(result.out.find(c.noted), std::string::npos) << result.out;
         } else {
@@ -423,13 +443,14 @@ TEST_F(ConvertToolTest, SizeControlsShowWhatTheyChose)
     }
 
     fs::remove(at("photo.jpg"));
+    fs::remove(at("turned.jpg"));
     const ProgramRun unreachable = run({"--target-size", "200", "photo.jpeg"});
     EXPECT_EQ(unreachable.exitStatus, 1);
     EXPECT_NE(unreachable.err.find("cannot reach the target size: even quality 1 gives"),
               std::string::npos)
         << unreachable.err;
     EXPECT_NE(unreachable.err.find("--width"), std::string::npos) << unreachable.err;
-    EXPECT_EQ(files(), (Names{"photo.jpeg"}));
+    EXPECT_EQ(files(), (Names{"photo.jpeg", "turned.jpeg"}));
 }
 
 // What the engine reports reaches the user by the file's name: damage,

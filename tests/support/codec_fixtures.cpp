@@ -142,7 +142,13 @@ std::vector<uint8_t> makeHeif(const TestPicture& picture, const HeifFixtureOptio
             heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
         encoding->image_orientation = static_cast<heif_orientation>(options.orientation);
         heif_writer writer{1, appendToVector};
-        if (heifOk(heif_context_encode_image(context, image, encoder, encoding, &handle)))
+        if (heifOk(heif_context_encode_image(context, image, encoder, encoding, &handle)) &&
+            (options.exif.empty() ||
+             heifOk(heif_context_add_exif_metadata(context, handle, options.exif.data(),
+                                                   static_cast<int>(options.exif.size())))) &&
+            (options.xmp.empty() ||
+             heifOk(heif_context_add_XMP_metadata(context, handle, options.xmp.data(),
+                                                  static_cast<int>(options.xmp.size())))))
             heifOk(heif_context_write(context, &writer, &bytes));
     }
     heif_encoding_options_free(encoding);

@@ -8,6 +8,7 @@
 #include "image_fixtures.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---- HEIF --------------------------------------------------------------
@@ -20,6 +21,8 @@ struct HeifFixtureOptions {
     int orientation = 1;  // written as irot/imir, numbered as in Exif
     std::vector<uint8_t> iccProfile{}; // a "prof" colour profile
     bool premultipliedAlpha = false;   // the colour samples are given premultiplied
+    std::vector<uint8_t> exif{};       // an Exif item: a TIFF structure
+    std::string xmp{};                 // an XMP item
 };
 // `picture` has 1 channel (a monochrome file), 3 (RGB) or 4 (RGBA).
 std::vector<uint8_t> makeHeif(const TestPicture& picture, const HeifFixtureOptions& options = {});

@@ -2,8 +2,10 @@
 // Everything a caller needs is declared here; the rest of the engine is private.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -133,14 +135,35 @@ struct ConversionReport {
     int orientation = 1;      // the Exif orientation turned upright, 1 to 8
     bool profileKept = false; // the source's ICC profile is in the output
     int32_t pages = 1;        // in the source file; the first is converted
-    int qualityUsed = 0;
+    // The source's data was damaged and what decoded of it was written
+    // (`salvage`); the warnings say what was wrong.
+    bool damaged = false;
+    int qualityUsed = 0; // 0 for a JPEG rewritten from its own blocks
     uint64_t bytesWritten = 0;
     // "4:2:0", "4:2:2", "4:4:4", or "gray" for one component.
     std::string subsampling;
+    // Metadata of the source that only its reader can reach (in a HEIF or
+    // AVIF container), for a caller that keeps it: the Exif block as a TIFF
+    // structure, the XMP packet. Never written into the output by the engine.
+    std::vector<uint8_t> exif;
+    std::string xmp;
 };
 
 // The conversion of `request`, and what happened on the way.
 ConversionReport convertImage(const ConversionRequest& request);
+
+// The JPEG at `request.sourcePath` written again from its own quantised
+// blocks, decoding nothing (as jpegtran -optimize does): exactly the same
+// pixels, Huffman tables fitted to them, progressive scans when
+// `progressive` is asked. Of the source's markers only its JFIF or Adobe
+// header and its colour profile pass, and, where the picture is not stored
+// upright, an Exif block that holds its orientation and nothing else: the
+// blocks are not turned, so the tag must stay. Nothing the source holds
+// after its picture is written. The pixel limit, `salvage` and the
+// destination are taken from the request, the other settings play no part;
+// the report's sizes out are the stored sizes, its orientation 1 (nothing
+// turned). A source that is not a JPEG fails as unsupportedFormat.
+ConversionReport rewriteJpeg(const ConversionRequest& request);
 
 // A picture decoded for showing rather than for writing.
 struct DecodedPicture {
@@ -165,6 +188,13 @@ enum class SourceKind {
     otherPicture,
 };
 SourceKind recogniseSource(const std::string& path);
+
+// How many first bytes of a file the readers recognise it by.
+inline constexpr size_t kRecognitionBytes = 4096;
+// What the readers make of a file that starts with `head` (its first
+// kRecognitionBytes bytes, or all of it when shorter) however long it is:
+// for a stream, before it is read to its end. Never unopenable.
+SourceKind recogniseStart(std::span<const uint8_t> head);
 
 // The longest side a JPEG can have.
 inline constexpr int32_t kLargestJpegSide = 65500;

@@ -313,6 +313,16 @@ TEST_F(PngReaderTest, AnimatedFilesAndTransparencyBeforeThePaletteReadWithAWarni
     EXPECT_EQ(paletteOf(image_), palette);
     EXPECT_EQ(reader_.facts().warnings,
               std::vector<std::string>{"transparency chunk before the palette ignored"});
+
+    // The same for the suggested palette of an RGB picture: its colour key
+    // goes, its pixels stay opaque.
+    std::vector<uint8_t> keyed = withPngChunk(makePng(rgb), pngChunk("tRNS", {0, rgb.pixels[0], 0, rgb.pixels[1],
+                                                                              0, rgb.pixels[2]}), "IDAT");
+    keyed = withPngChunk(keyed, pngChunk("PLTE", {0, 0, 0, 255, 255, 255}), "IDAT");
+    ASSERT_LT(findPngChunk(keyed, "tRNS"), findPngChunk(keyed, "PLTE"));
+    EXPECT_TRUE(samePicture(decodeStored(keyed), rgb));
+    EXPECT_EQ(reader_.facts().warnings,
+              std::vector<std::string>{"transparency chunk before the palette ignored"});
 }
 
 TEST_F(PngReaderTest, TransparencyChunksBecomeAlpha)

@@ -207,7 +207,7 @@ TEST_F(TiffReaderTest, CieLabIsAdaptedFromItsD50WhiteToSrgb)
     }
 }
 
-TEST_F(TiffReaderTest, WideAndOddIntegerSamplesAndSixteenBitCmykAreRead)
+TEST_F(TiffReaderTest, WideSignedAndOddIntegerSamplesAndSixteenBitCmykAreRead)
 {
     struct Case {
         const char* name;
@@ -232,7 +232,19 @@ TEST_F(TiffReaderTest, WideAndOddIntegerSamplesAndSixteenBitCmykAreRead)
     // Full cyan; half black (light 1 - 32768 / 65535 of 255: 127); cyan and
     // yellow at full, which leave green.
     const std::vector<uint16_t> cmyk = {65535, 0, 0, 0, 0, 0, 0, 32768, 65535, 0, 65535, 0};
+    // Signed samples count up from the most negative: it is black, zero
+    // mid-gray, the largest white.
+    const std::vector<int32_t> signed32 = {INT32_MIN, -1, 0, 1000000000, INT32_MAX};
+    const std::vector<int16_t> signed16 = {INT16_MIN, -1, 0, INT16_MAX};
+    const std::vector<uint8_t> signedRgb = nativeBytes(std::vector<int16_t>{INT16_MIN, 0, INT16_MAX});
     const Case cases[] = {
+        {"32-bit signed gray", {5, 1, PHOTOMETRIC_MINISBLACK, 32, 1, SAMPLEFORMAT_INT, 1, false, nativeBytes(signed32)},
+         TestPicture{5, 1, 1, {0, 127, 128, 187, 255}}, "32-bit signed gray"},
+        {"16-bit signed RGB", {1, 1, PHOTOMETRIC_RGB, 16, 3, SAMPLEFORMAT_INT, 1, false, signedRgb},
+         TestPicture{1, 1, 3, {0, 128, 255}}, "16-bit signed colour"},
+        {"16-bit signed gray in tiles", {4, 1, PHOTOMETRIC_MINISBLACK, 16, 1, SAMPLEFORMAT_INT, 1, true,
+                                         nativeBytes(signed16)},
+         TestPicture{4, 1, 1, {0, 127, 128, 255}}, "16-bit signed gray"},
         {"12-bit gray", {18, 3, PHOTOMETRIC_MINISBLACK, 12, 1, 1, 1, false, pack12(gray12)}, grayLevels,
          "12-bit gray"},
         {"12-bit gray in tiles", {18, 3, PHOTOMETRIC_MINISBLACK, 12, 1, 1, 1, true, pack12(gray12)},
@@ -264,8 +276,9 @@ TEST_F(TiffReaderTest, LayoutsStillNotReadAreNamedInOwnWords)
         const char* variant;
     };
     const Case cases[] = {
-        {"signed", {2, 1, PHOTOMETRIC_MINISBLACK, 16, 1, SAMPLEFORMAT_INT, 1, false, {0, 0, 0, 0}},
-         "16-bit signed gray TIFF"},
+        {"signed, in separate planes",
+         {2, 1, PHOTOMETRIC_RGB, 16, 3, SAMPLEFORMAT_INT, PLANARCONFIG_SEPARATE, false, std::vector<uint8_t>(12, 0)},
+         "16-bit signed RGB TIFF"},
         {"12-bit RGB in separate planes",
          {2, 1, PHOTOMETRIC_RGB, 12, 3, 1, PLANARCONFIG_SEPARATE, false, std::vector<uint8_t>(9, 0)},
          "12-bit RGB TIFF in separate planes"},
