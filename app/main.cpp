@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "startup.h"
 #include "termination_signals.h"
+#include "user_language.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,7 +13,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    speakChinese(application);
+    speakLanguage(application, chosenLanguage(QProcessEnvironment::systemEnvironment()));
     application.setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
     // Lets Wayland compositors match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));

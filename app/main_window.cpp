@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "app_state.h"
+#include "bar_fitting.h"
 #include "failure_words.h"
 #include "picture_box.h"
 #include "up_down_arrows.h"
@@ -154,14 +155,14 @@ void MainWindow::createControls()
     外形框1->setGeometry(0, 544, 581, 33);
 
     // Created first so that it lies beneath the boxes its blanks leave room for.
-    透明标签1 = makeLabel(QStringLiteral("透明标签1"),
-                          QStringLiteral("压缩率        %   柔化率        %  "),
-                          QRect(181, 6, 296, 18), Qt::AlignLeft | Qt::AlignVCenter, 外形框1);
-    透明标签2 = makeLabel(QStringLiteral("透明标签2"), QStringLiteral("宽度\r\n"),
+    透明标签1 = makeLabel(QStringLiteral("透明标签1"), QString(), QRect(181, 6, 296, 18),
+                          Qt::AlignLeft | Qt::AlignVCenter, 外形框1);
+    // The design's label ends in a line break, which its word wrap hides.
+    透明标签2 = makeLabel(QStringLiteral("透明标签2"), tr("宽度") + QStringLiteral("\r\n"),
                           QRect(89, 3, 32, 13), Qt::AlignHCenter | Qt::AlignTop, 外形框1);
     透明标签2->setWordWrap(true);
-    透明标签3 = makeLabel(QStringLiteral("透明标签3"), QStringLiteral("高度"),
-                          QRect(89, 17, 32, 13), Qt::AlignHCenter | Qt::AlignTop, 外形框1);
+    透明标签3 = makeLabel(QStringLiteral("透明标签3"), tr("高度"), QRect(89, 17, 32, 13),
+                          Qt::AlignHCenter | Qt::AlignTop, 外形框1);
     透明标签3->setWordWrap(true);
 
     编辑框3 = makeEditBox(QStringLiteral("编辑框3"), QString(), QRect(121, 1, 49, 16), 外形框1);
@@ -175,12 +176,12 @@ void MainWindow::createControls()
     smoothingArrows = new UpDownArrows(编辑框2);
     smoothingArrows->setObjectName(QStringLiteral("smoothingArrows"));
 
-    选择框2 = makeCheckBox(QStringLiteral("选择框2"), QStringLiteral("压缩优化"),
+    选择框2 = makeCheckBox(QStringLiteral("选择框2"), tr("压缩优化"),
                            QRect(394, 3, 75, 13), true, 外形框1);
-    选择框1 = makeCheckBox(QStringLiteral("选择框1"), QStringLiteral("灰度图片"),
+    选择框1 = makeCheckBox(QStringLiteral("选择框1"), tr("灰度图片"),
                            QRect(394, 18, 75, 13), false, 外形框1);
 
-    按钮1 = new QPushButton(QStringLiteral("保存图片"), 外形框1);
+    按钮1 = new QPushButton(tr("保存图片"), 外形框1);
     按钮1->setObjectName(QStringLiteral("按钮1"));
     按钮1->setGeometry(470, 1, 111, 31);
     按钮1->setStyleSheet(QStringLiteral(
@@ -189,6 +190,32 @@ void MainWindow::createControls()
 
     for (QLineEdit* sizeBox : {编辑框3, 编辑框4})
         sizeBox->installEventFilter(this);
+    fitBarTexts();
+}
+
+void MainWindow::fitBarTexts()
+{
+    const QString quality = tr("压缩率", "the JPEG quality, 1 to 100");
+    const QString smoothing = tr("柔化率", "the smoothing, 0 to 100");
+    std::optional<PercentLabelLayout> layout;
+    QFont font = fittedFont(barFont(), [&](const QFont& candidate) {
+        layout = layoutPercentLabel(quality, smoothing, candidate);
+        return layout.has_value();
+    });
+    // A translation too long even in the smallest size gives way to the
+    // design's own words, which always fit.
+    if (!layout) {
+        font = barFont();
+        layout = layoutPercentLabel(QStringLiteral("压缩率"), QStringLiteral("柔化率"), font);
+    }
+    透明标签1->setFont(font);
+    透明标签1->setText(layout->text);
+    const QRect place = 透明标签1->geometry();
+    透明标签1->setGeometry(layout->left, place.y(), place.right() + 1 - layout->left,
+                           place.height());
+    fitWidgetTexts({透明标签2, 透明标签3}, barFont());
+    fitWidgetTexts({选择框2, 选择框1}, barFont());
+    fitWidgetTexts({按钮1}, barFont());
 }
 
 void MainWindow::connectControls()
@@ -294,11 +321,18 @@ void MainWindow::showJobResult(const JobResult& result)
                                   ? sourcePreview_.preview
                                   : DecodedPreview());
     const qint64 written = 图片框1->pictureSize();
-    if (written == 0)
-        setWindowTitle(jobCaption(written) + jobFailureWords(result));
-    else
+    if (written == 0) {
+        const QString cause = jobFailureWords(result);
+        setWindowTitle(jobCaption(written) + cause);
+        // The caption is cut off in a narrow window; the box is not.
+        图片框1->setNotice(cause.trimmed());
+    } else {
         setWindowTitle(jobCaption(written) + savingText(written, result.sourceBytes)
                        + resizedText(result.outputSize, result.sourceSize));
+        图片框1->setNotice(result.report.salvaged
+                               ? tr("图片已损坏，只显示了能读出的部分")
+                               : QString());
+    }
     图片框1->setProgress(-1);
     const QSize own = result.sourceSize;
     编辑框3->setPlaceholderText(own.isEmpty() ? QString() : QString::number(own.width()));

@@ -97,6 +97,8 @@ protected:
 
 private:
     void createControls();
+    // Sets the bar's texts in the window's language, each fitted to its place.
+    void fitBarTexts();
     void connectControls();
     JobRequest currentRequest() const;
     void showJobResult(const JobResult& result);

@@ -1,5 +1,6 @@
 #include "open_dialog.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -14,8 +15,8 @@ QString openDialogFilter()
     // Name filters match case by case; cameras write upper-case names.
     for (const char* extension : extensions)
         patterns << QStringLiteral("*.") + QLatin1String(extension).toString().toUpper();
-    return QStringLiteral("图片文件(") + patterns.join(QLatin1Char(' '))
-           + QStringLiteral(");;所有文件(*)");
+    return QCoreApplication::translate("OpenDialog", "图片文件(%1);;所有文件(*)")
+        .arg(patterns.join(QLatin1Char(' ')));
 }
 
 QString runOpenDialog()
@@ -23,7 +24,7 @@ QString runOpenDialog()
     QFileDialog dialog;
     // Qt's own dialog, which speaks the window's language.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setWindowTitle(QStringLiteral("打开图片"));
+    dialog.setWindowTitle(QCoreApplication::translate("OpenDialog", "打开图片"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(openDialogFilter());

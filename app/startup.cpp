@@ -5,10 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QScreen>
 #include <QStyle>
-#include <QTranslator>
 
 void onWindowCreated(MainWindow& window, AppState& state, const QStringList& arguments)
 {
@@ -28,16 +26,6 @@ QString sourcePathFromArgument(const QString& argument, const QString& startFold
     if (argument.isEmpty() || !QDir::isRelativePath(argument))
         return argument;
     return QDir(startFolder).absoluteFilePath(argument);
-}
-
-void speakChinese(QCoreApplication& application)
-{
-    auto* translator = new QTranslator(&application);
-    if (translator->load(QStringLiteral("qtbase_zh_CN"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(translator);
-    else
-        delete translator;
 }
 
 QSize openingClientSize(QSize designed, const QRect& available)

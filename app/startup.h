@@ -10,7 +10,6 @@
 
 class AppState;
 class MainWindow;
-class QCoreApplication;
 class QWidget;
 
 // `arguments` are those after the program's own path; only the first one is
@@ -21,10 +20,6 @@ void onWindowCreated(MainWindow& window, AppState& state, const QStringList& arg
 // passed it, quotes and all, made absolute against `startFolder` when
 // relative.
 QString sourcePathFromArgument(const QString& argument, const QString& startFolder);
-
-// Qt's own texts (dialog buttons, the file dialog) in Chinese, like the
-// window's; English where the translations are not installed.
-void speakChinese(QCoreApplication& application);
 
 // The client size the window opens with on a screen whose free area (task
 // bars and panels left out) is `available`: the designed size, made smaller

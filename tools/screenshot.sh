@@ -69,9 +69,12 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
   set -euo pipefail
   TMPDIR="$SHOT_TMPDIR" "$VELMORA" "$IMAGE" &
   pid=$!
+  # The window speaks the language of LANG; the X tools need only a locale
+  # that exists.
+  export LC_ALL=C.UTF-8
   window=""
   for _ in $(seq 1 300); do
-    window=$(xwininfo -root -tree | grep "文件大小" | awk "{print \$1}" | head -1 || true)
+    window=$(xwininfo -root -tree | grep "Velmora  -  " | awk "{print \$1}" | head -1 || true)
     [[ -n "$window" ]] && break
     sleep 0.1
   done

@@ -294,16 +294,19 @@ void WindowGuidanceTest::emptyWindowShowsAHint()
     }
     QVERIFY2(colours.size() > 2, "no hint drawn");
 
-    // A failure leaves it; the first picture replaces it for good.
+    // A failure replaces it with its cause, the first picture for good.
     const QString notes = writeBytes(QStringLiteral("notes.txt"), "words\n");
     compress(notes);
-    QVERIFY(box->showsHint());
+    QVERIFY(!box->showsHint());
+    QCOMPARE(box->notice(), QStringLiteral("（无法读取：不是支持的图片格式）"));
     const QString picture = files_->filePath(QStringLiteral("picture.jpg"));
     QVERIFY(writeJpegFixture(picture, QSize(40, 30)));
     compress(picture);
     QVERIFY(!box->showsHint());
+    QVERIFY(box->notice().isEmpty());
     compress(notes);
     QVERIFY(!box->showsHint());
+    QCOMPARE(box->notice(), QStringLiteral("（无法读取：不是支持的图片格式）"));
 }
 
 void WindowGuidanceTest::openShortcutStartsAJob()
