@@ -97,6 +97,7 @@ private slots:
     void openingSizeFitsTheScreen_data();
     void openingSizeFitsTheScreen();
     void percentSignsStandBesideTheirBoxes();
+    void damagedPictureSaysSoInTheBox();
 
 private:
     void showActive();
@@ -570,6 +571,33 @@ void WindowGuidanceTest::percentSignsStandBesideTheirBoxes()
         QVERIFY2(signLeft > arrowsRight && signLeft <= arrowsRight + 8,
                  qPrintable(QStringLiteral("%1 after %2").arg(signLeft).arg(arrowsRight)));
     }
+}
+
+// What decodes of a cut-off JPEG is shown, with a word that it is damaged
+// over it; a whole picture afterwards shows none.
+void WindowGuidanceTest::damagedPictureSaysSoInTheBox()
+{
+    showActive();
+    const QString whole = files_->filePath(QStringLiteral("whole.jpg"));
+    QVERIFY(writeJpegFixture(whole, QSize(320, 240)));
+    const QByteArray bytes = readFileBytes(whole);
+    const QString cut = writeBytes(QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2));
+
+    PictureBox* box = window_->图片框1;
+    compress(cut);
+    QVERIFY(box->pictureSize() > 0);
+    QCOMPARE(box->notice(), QStringLiteral("图片已损坏，只显示了能读出的部分"));
+    // The notice is painted over the picture's top, in white on a dark band.
+    const QImage shown = box->grab().toImage();
+    bool whiteText = false;
+    for (int x = box->contentsRect().left(); x <= box->contentsRect().right() && !whiteText; ++x) {
+        for (int y = box->contentsRect().top(); y < box->contentsRect().top() + 30; ++y)
+            whiteText = whiteText || shown.pixel(x, y) == qRgb(255, 255, 255);
+    }
+    QVERIFY(whiteText);
+
+    compress(whole);
+    QVERIFY(box->notice().isEmpty());
 }
 
 QTEST_MAIN(WindowGuidanceTest)
