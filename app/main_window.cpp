@@ -231,6 +231,8 @@ void MainWindow::connectControls()
             &MainWindow::keepSourcePreview);
     progressTimer_.setInterval(kProgressPollMs);
     connect(&progressTimer_, &QTimer::timeout, this, &MainWindow::showJobProgress);
+    refitTimer_.setSingleShot(true);
+    connect(&refitTimer_, &QTimer::timeout, this, &MainWindow::refitPreviews);
 
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, &MainWindow::openPicture);
@@ -357,10 +359,22 @@ void MainWindow::showJobProgress()
         图片框1->setProgress(percent);
 }
 
+void MainWindow::refitPreviews()
+{
+    const QByteArray& picture = 图片框1->picture();
+    if (picture.isEmpty())
+        return;
+    JobRequest request = currentRequest();
+    request.sourcePath = shownSourcePath_;
+    图片框1->setPicture(picture, decodePreview(picture, request.previewArea));
+    worker_.refreshSourcePreview(request);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutWindow();
+    refitTimer_.start(refitDelayMs);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

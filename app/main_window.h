@@ -58,6 +58,9 @@ public:
     DesktopSeams desktop = systemDesktop();
     // A conversion shows its progress once it has run this long.
     int progressDelayMs = 500;
+    // Once the window has kept its size this long, the result and the
+    // source are decoded again for the picture box's new size.
+    int refitDelayMs = 150;
 
     // The controls, under their Chinese names, which are also their objectNames.
     PictureBox* 图片框1;
@@ -104,6 +107,9 @@ private:
     void showJobResult(const JobResult& result);
     void keepSourcePreview(const SourcePreview& preview);
     void showJobProgress();
+    // The result and the source decoded for the box's current size, so
+    // that both stay as sharp as the box allows after a resize.
+    void refitPreviews();
 
     AppState& state_;
     CompressionWorker worker_;
@@ -123,4 +129,6 @@ private:
     QElapsedTimer jobClock_;
     // Asks the worker how far it is while a job runs.
     QTimer progressTimer_;
+    // Waits for a resize to settle before decoding again.
+    QTimer refitTimer_;
 };

@@ -98,6 +98,7 @@ private slots:
     void openingSizeFitsTheScreen();
     void percentSignsStandBesideTheirBoxes();
     void damagedPictureSaysSoInTheBox();
+    void heldSourceFollowsTheWindowSize();
 
 private:
     void showActive();
@@ -598,6 +599,42 @@ void WindowGuidanceTest::damagedPictureSaysSoInTheBox()
 
     compress(whole);
     QVERIFY(box->notice().isEmpty());
+}
+
+// The source held under the button is decoded again for the box's size
+// after a resize: shrunk when the window is small, and pixel for pixel once
+// the window is large enough for the picture's own size; the result too.
+void WindowGuidanceTest::heldSourceFollowsTheWindowSize()
+{
+    window_->refitDelayMs = 0;
+    showActive();
+    window_->resize(300, 260);
+    QTRY_COMPARE(window_->size(), QSize(300, 260));
+    const QImage pattern = stripedPattern(QSize(400, 240));
+    const QString source = writePicture(QStringLiteral("stripes.png"), pattern);
+    QVERIFY(!source.isEmpty());
+    window_->编辑框1->setText(QStringLiteral("95"));
+    compress(source);
+    PictureBox* box = window_->图片框1;
+    box->setShowingSource(true);
+    QVERIFY(box->shownImage().width() < pattern.width());
+
+    window_->resize(640, 560);
+    QTRY_COMPARE(window_->size(), QSize(640, 560));
+    QTRY_COMPARE(box->shownImage().size(), pattern.size());
+    QVERIFY(waitForCompression(*window_));
+    QCOMPARE(box->zoomScale(), 1.0);
+    QCOMPARE(pixelsNotOneToOne(box, box->picturePlace(), pattern), 0);
+    box->setShowingSource(false);
+    QCOMPARE(box->shownImage().size(), pattern.size());
+
+    // Smaller again: the source is decoded for the smaller place, not
+    // squeezed from the larger pixels.
+    window_->resize(300, 260);
+    QTRY_COMPARE(window_->size(), QSize(300, 260));
+    box->setShowingSource(true);
+    QTRY_COMPARE(box->shownImage().size(), box->picturePlace().size());
+    box->setShowingSource(false);
 }
 
 QTEST_MAIN(WindowGuidanceTest)
