@@ -145,17 +145,9 @@ JobResult CompressionJob(const JobRequest& request, const QString& previousOutpu
         return result;
     }
 
-    ConversionRequest conversion;
+    ConversionRequest conversion = conversionSettings(request);
     conversion.sourcePath = QFile::encodeName(request.sourcePath).toStdString();
     conversion.destinationDescriptor = output.descriptor();
-    conversion.quality = readIntegerText(request.settings.qualityText);
-    conversion.smoothing = readIntegerText(request.settings.smoothingText);
-    conversion.grayscale = request.settings.grayscale;
-    conversion.optimise = request.settings.optimise;
-    // The window shows what decodes of a damaged file.
-    conversion.salvage = true;
-    conversion.maxWidth = request.maxWidth;
-    conversion.maxHeight = request.maxHeight;
     JobProgress reportProgress = progress;
     if (reportProgress) {
         conversion.progress = passProgress;
@@ -184,6 +176,20 @@ JobResult CompressionJob(const JobRequest& request, const QString& previousOutpu
     result.outputPath = outputPath;
     result.preview = decodePreview(result.picture, request.previewArea);
     return result;
+}
+
+ConversionRequest conversionSettings(const JobRequest& request)
+{
+    ConversionRequest conversion;
+    conversion.quality = readIntegerText(request.settings.qualityText);
+    conversion.smoothing = readIntegerText(request.settings.smoothingText);
+    conversion.grayscale = request.settings.grayscale;
+    conversion.optimise = request.settings.optimise;
+    // The window shows what decodes of a damaged file.
+    conversion.salvage = true;
+    conversion.maxWidth = request.maxWidth;
+    conversion.maxHeight = request.maxHeight;
+    return conversion;
 }
 
 QString jobCaption(qint64 pictureSize)

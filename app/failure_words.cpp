@@ -51,10 +51,6 @@ QString jobFailureWords(const JobResult& result)
     const JobRequest& request = result.request;
     if (request.sourcePath.isEmpty())
         return QCoreApplication::translate("FailureWords", "（还没有图片）");
-    // A drop of several files hands over all their paths in one text.
-    if (result.report.cause == FailureCause::notFound
-        && request.sourcePath.contains(QStringLiteral("\r\n")))
-        return QCoreApplication::translate("FailureWords", "（一次只能转换一张图片）");
     if (result.report.cause == FailureCause::invalidSettings) {
         const int quality = readIntegerText(request.settings.qualityText);
         if (quality < 1 || quality > 100)

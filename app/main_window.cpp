@@ -2,6 +2,9 @@
 
 #include "app_state.h"
 #include "bar_fitting.h"
+#include "batch/batch_list.h"
+#include "batch/batch_sources.h"
+#include "output_plan.h"
 #include "failure_words.h"
 #include "picture_box.h"
 #include "up_down_arrows.h"
@@ -11,6 +14,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,17 +107,6 @@ bool carriesLocalFilesOnly(const QMimeData* data)
     return true;
 }
 
-// One file gives its path; several give every path followed by CR LF, all
-// in one text, which then names no file at all.
-QString droppedText(const QList<QUrl>& urls)
-{
-    if (urls.size() == 1)
-        return urls.front().toLocalFile();
-    QString text;
-    for (const QUrl& url : urls)
-        text += url.toLocalFile() + QStringLiteral("\r\n");
-    return text;
-}
 
 } // namespace
 
@@ -191,6 +184,9 @@ void MainWindow::createControls()
     for (QLineEdit* sizeBox : {编辑框3, 编辑框4})
         sizeBox->installEventFilter(this);
     fitBarTexts();
+
+    batchList = new BatchList(this);
+    batchList->hide();
 }
 
 void MainWindow::fitBarTexts()
@@ -234,6 +230,16 @@ void MainWindow::connectControls()
     refitTimer_.setSingleShot(true);
     connect(&refitTimer_, &QTimer::timeout, this, &MainWindow::refitPreviews);
 
+    connect(batchList, &BatchList::sourceSelected, this, [this](const QString& path) {
+        state_.setSourcePath(path);
+        startCompressionJob();
+    });
+    connect(batchList, &BatchList::cancelRequested, &batch_, &BatchConversion::cancel);
+    connect(batchList, &BatchList::saveAllRequested, this, &MainWindow::saveAllBatch);
+    connect(&batch_, &BatchConversion::rowFinished, batchList, &BatchList::showRow);
+    connect(&batch_, &BatchConversion::finished, batchList, &BatchList::showFinished);
+    connect(&batch_, &BatchConversion::finished, this, [this] { batchSaving_ = false; });
+
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, &MainWindow::openPicture);
 
@@ -267,17 +273,88 @@ void MainWindow::layoutWindow()
 {
     const int outerWidth = width() + kFrameWidth;
     const int outerHeight = height() + kFrameHeight;
-    图片框1->setGeometry(-1, -1, outerWidth - 4, outerHeight - 70);
+    QRect pictureArea(-1, -1, outerWidth - 4, outerHeight - 70);
+    if (batchList->isVisible()) {
+        // The list above, the live view of the picture picked below.
+        const int listHeight = std::max(120, pictureArea.height() * 9 / 20);
+        batchList->setGeometry(0, 0, width(), listHeight);
+        pictureArea.setTop(listHeight);
+    }
+    图片框1->setGeometry(pictureArea);
     外形框1->move(outerWidth - 4 - 外形框1->width(), outerHeight - 71);
 }
 
 void MainWindow::startCompressionJob()
 {
     const JobRequest request = currentRequest();
+    measureBatch();
     requestedBox_ = QSize(request.maxWidth, request.maxHeight);
     jobClock_.restart();
     progressTimer_.start();
     worker_.trigger(request);
+}
+
+void MainWindow::openBatch(const QStringList& sources)
+{
+    batchList->setSources(sources);
+    batchList->show();
+    layoutWindow();
+    batchMeasured_.reset();
+    if (sources.isEmpty()) {
+        batch_.cancel();
+        return;
+    }
+    // Shows the first picture, which starts its job and the measuring.
+    batchList->selectRow(0);
+}
+
+void MainWindow::measureBatch()
+{
+    if (!batchList->isVisible() || batchList->rowCount() == 0)
+        return;
+    // A save under way is not cut short by a picture picked meanwhile.
+    if (batchSaving_)
+        return;
+    const JobRequest request = currentRequest();
+    const std::pair settings(request.settings, QSize(request.maxWidth, request.maxHeight));
+    if (batchMeasured_ == settings)
+        return;
+    batchMeasured_ = settings;
+    batchList->restart(tr("等待中"));
+    batch_.measure(batchList->sources(), conversionSettings(request));
+}
+
+void MainWindow::saveAllBatch()
+{
+    if (batchList->rowCount() == 0)
+        return;
+    const BatchDestination destination = desktop.chooseBatchDestination();
+    if (!destination.chosen)
+        return;
+    std::vector<SourceFile> inputs;
+    for (const QString& source : batchList->sources()) {
+        SourceFile input;
+        input.path = QFile::encodeName(source).toStdString();
+        inputs.push_back(input);
+    }
+    OutputNaming naming;
+    if (destination.folder.isEmpty())
+        naming.suffix = kBatchSuffix;
+    else
+        naming.output = QFile::encodeName(destination.folder).toStdString();
+    const OutputPlan plan = planOutputs(inputs, naming, true);
+    if (!plan.usageError.empty()) {
+        desktop.showMessage(QMessageBox::Critical, QString::fromStdString(plan.usageError));
+        return;
+    }
+    FileRules rules;
+    rules.settings = conversionSettings(currentRequest());
+    // Saved files are as the command line writes them: a damaged file is
+    // refused by name rather than half saved.
+    rules.settings.salvage = false;
+    batchSaving_ = true;
+    batchList->restart(tr("保存中"));
+    batch_.save(plan.files, rules);
 }
 
 void MainWindow::openPicture()
@@ -388,7 +465,16 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (!carriesLocalFilesOnly(event->mimeData()))
         return;
     event->acceptProposedAction();
-    state_.setSourcePath(droppedText(event->mimeData()->urls()));
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths << url.toLocalFile();
+    // One file behaves as designed; several, or a folder, open the batch
+    // list, where the design's single text of all paths could only fail.
+    if (opensBatch(paths)) {
+        openBatch(picturesIn(paths));
+        return;
+    }
+    state_.setSourcePath(paths.front());
     startCompressionJob();
 }
 

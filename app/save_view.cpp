@@ -133,7 +133,8 @@ qsizetype finalComponentStart(const QString& path)
 
 DesktopSeams systemDesktop()
 {
-    return {runSaveDialog, showMessageBox, askQuestion, startViewer, runOpenDialog};
+    return {runSaveDialog, showMessageBox, askQuestion, startViewer, runOpenDialog,
+            runBatchDestinationDialog};
 }
 
 void saveCopy(const QByteArray& picture, const QString& sourcePath, const DesktopSeams& desktop)

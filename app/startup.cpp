@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "app_state.h"
+#include "batch/batch_sources.h"
 #include "main_window.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,13 @@
 void onWindowCreated(MainWindow& window, AppState& state, const QStringList& arguments)
 {
     state.setArguments(arguments);
-    if (!arguments.isEmpty()) {
-        state.setSourcePath(sourcePathFromArgument(arguments.front(), QDir::currentPath()));
+    QStringList paths;
+    for (const QString& argument : arguments)
+        paths << sourcePathFromArgument(argument, QDir::currentPath());
+    if (opensBatch(paths)) {
+        window.openBatch(picturesIn(paths));
+    } else if (!paths.isEmpty()) {
+        state.setSourcePath(paths.front());
         window.startCompressionJob();
     }
     window.lockSizeBox(window.编辑框3);

@@ -12,8 +12,9 @@ class AppState;
 class MainWindow;
 class QWidget;
 
-// `arguments` are those after the program's own path; only the first one is
-// used. A relative path is taken from the folder the program started in.
+// `arguments` are those after the program's own path: one picture opens as
+// designed, several (or a folder) open the batch list. A relative path is
+// taken from the folder the program started in.
 void onWindowCreated(MainWindow& window, AppState& state, const QStringList& arguments);
 
 // The source named by one command-line argument: the argument as the system

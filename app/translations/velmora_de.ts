@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="zh_CN">
 <context>
+    <name>BatchConversion</name>
+    <message>
+        <source>“%1”已存在，没有替换</source>
+        <translation>„%1“ existiert bereits; nicht ersetzt</translation>
+    </message>
+</context>
+<context>
+    <name>BatchDestination</name>
+    <message>
+        <source>把全部压缩结果保存到哪里？</source>
+        <translation>Wohin sollen alle Ergebnisse gespeichert werden?</translation>
+    </message>
+    <message>
+        <source>保存到文件夹…</source>
+        <translation>In einen Ordner…</translation>
+    </message>
+    <message>
+        <source>保存在原图旁边（文件名加 %1）</source>
+        <translation>Neben den Originalen (Namen mit %1)</translation>
+    </message>
+    <message>
+        <source>选择保存的文件夹</source>
+        <translation>Ordner zum Speichern wählen</translation>
+    </message>
+</context>
+<context>
+    <name>BatchList</name>
+    <message>
+        <source>图片</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>原大小</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>压缩后</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>节省</source>
+        <translation>Ersparnis</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>全部保存</source>
+        <translation>Alle speichern</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Wartet</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>Gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>（图片已损坏）</source>
+        <translation> (Bild beschädigt)</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 / %2 张</source>
+        <translation>%1 / %2 Bilder</translation>
+    </message>
+    <message>
+        <source>，%1 → %2（%3）</source>
+        <translation>, %1 → %2 (%3)</translation>
+    </message>
+</context>
+<context>
     <name>CompressionJob</name>
     <message>
         <source>Velmora  -  文件大小：%1KB</source>
@@ -87,10 +172,6 @@
         <translation> (noch kein Bild)</translation>
     </message>
     <message>
-        <source>（一次只能转换一张图片）</source>
-        <translation> (nur ein Bild auf einmal)</translation>
-    </message>
-    <message>
         <source>（压缩率须为 1 到 100）</source>
         <translation> (Güte muss 1 bis 100 sein)</translation>
     </message>
@@ -138,6 +219,14 @@
     <message>
         <source>图片已损坏，只显示了能读出的部分</source>
         <translation>Das Bild ist beschädigt: nur der lesbare Teil wird gezeigt</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Wartet</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>Wird gespeichert</translation>
     </message>
 </context>
 <context>

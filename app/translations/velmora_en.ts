@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>BatchConversion</name>
+    <message>
+        <source>“%1”已存在，没有替换</source>
+        <translation>“%1” already exists; not replaced</translation>
+    </message>
+</context>
+<context>
+    <name>BatchDestination</name>
+    <message>
+        <source>把全部压缩结果保存到哪里？</source>
+        <translation>Where should all the results be saved?</translation>
+    </message>
+    <message>
+        <source>保存到文件夹…</source>
+        <translation>Into a folder…</translation>
+    </message>
+    <message>
+        <source>保存在原图旁边（文件名加 %1）</source>
+        <translation>Beside the originals (names with %1)</translation>
+    </message>
+    <message>
+        <source>选择保存的文件夹</source>
+        <translation>Choose the folder to save into</translation>
+    </message>
+</context>
+<context>
+    <name>BatchList</name>
+    <message>
+        <source>图片</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>原大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>压缩后</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>节省</source>
+        <translation>Saving</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>全部保存</source>
+        <translation>Save all</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source>（图片已损坏）</source>
+        <translation> (picture damaged)</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>%1 / %2 张</source>
+        <translation>%1 / %2 pictures</translation>
+    </message>
+    <message>
+        <source>，%1 → %2（%3）</source>
+        <translation>, %1 → %2 (%3)</translation>
+    </message>
+</context>
+<context>
     <name>CompressionJob</name>
     <message>
         <source>Velmora  -  文件大小：%1KB</source>
@@ -87,10 +172,6 @@
         <translation> (no picture yet)</translation>
     </message>
     <message>
-        <source>（一次只能转换一张图片）</source>
-        <translation> (only one picture at a time)</translation>
-    </message>
-    <message>
         <source>（压缩率须为 1 到 100）</source>
         <translation> (quality must be 1 to 100)</translation>
     </message>
@@ -138,6 +219,14 @@
     <message>
         <source>图片已损坏，只显示了能读出的部分</source>
         <translation>The picture is damaged: only the part that could be read is shown</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>Saving</translation>
     </message>
 </context>
 <context>

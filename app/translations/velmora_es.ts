@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="zh_CN">
 <context>
+    <name>BatchConversion</name>
+    <message>
+        <source>“%1”已存在，没有替换</source>
+        <translation>«%1» ya existe; no se reemplazó</translation>
+    </message>
+</context>
+<context>
+    <name>BatchDestination</name>
+    <message>
+        <source>把全部压缩结果保存到哪里？</source>
+        <translation>¿Dónde guardar todos los resultados?</translation>
+    </message>
+    <message>
+        <source>保存到文件夹…</source>
+        <translation>En una carpeta…</translation>
+    </message>
+    <message>
+        <source>保存在原图旁边（文件名加 %1）</source>
+        <translation>Junto a los originales (nombres con %1)</translation>
+    </message>
+    <message>
+        <source>选择保存的文件夹</source>
+        <translation>Elegir la carpeta de destino</translation>
+    </message>
+</context>
+<context>
+    <name>BatchList</name>
+    <message>
+        <source>图片</source>
+        <translation>Imagen</translation>
+    </message>
+    <message>
+        <source>原大小</source>
+        <translation>Tamaño</translation>
+    </message>
+    <message>
+        <source>压缩后</source>
+        <translation>Resultado</translation>
+    </message>
+    <message>
+        <source>节省</source>
+        <translation>Ahorro</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Estado</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>全部保存</source>
+        <translation>Guardar todo</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>En espera</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Listo</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>Guardado: %1</translation>
+    </message>
+    <message>
+        <source>（图片已损坏）</source>
+        <translation> (imagen dañada)</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelado</translation>
+    </message>
+    <message>
+        <source>%1 / %2 张</source>
+        <translation>%1 / %2 imágenes</translation>
+    </message>
+    <message>
+        <source>，%1 → %2（%3）</source>
+        <translation>, %1 → %2 (%3)</translation>
+    </message>
+</context>
+<context>
     <name>CompressionJob</name>
     <message>
         <source>Velmora  -  文件大小：%1KB</source>
@@ -87,10 +172,6 @@
         <translation> (todavía no hay imagen)</translation>
     </message>
     <message>
-        <source>（一次只能转换一张图片）</source>
-        <translation> (solo una imagen a la vez)</translation>
-    </message>
-    <message>
         <source>（压缩率须为 1 到 100）</source>
         <translation> (la calidad debe ser de 1 a 100)</translation>
     </message>
@@ -138,6 +219,14 @@
     <message>
         <source>图片已损坏，只显示了能读出的部分</source>
         <translation>La imagen está dañada: solo se muestra la parte legible</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>En espera</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>Guardando</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="zh_CN">
 <context>
+    <name>BatchConversion</name>
+    <message>
+        <source>“%1”已存在，没有替换</source>
+        <translation>« %1 » existe déjà ; non remplacé</translation>
+    </message>
+</context>
+<context>
+    <name>BatchDestination</name>
+    <message>
+        <source>把全部压缩结果保存到哪里？</source>
+        <translation>Où enregistrer tous les résultats ?</translation>
+    </message>
+    <message>
+        <source>保存到文件夹…</source>
+        <translation>Dans un dossier…</translation>
+    </message>
+    <message>
+        <source>保存在原图旁边（文件名加 %1）</source>
+        <translation>À côté des originaux (noms avec %1)</translation>
+    </message>
+    <message>
+        <source>选择保存的文件夹</source>
+        <translation>Choisir le dossier d'enregistrement</translation>
+    </message>
+</context>
+<context>
+    <name>BatchList</name>
+    <message>
+        <source>图片</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>原大小</source>
+        <translation>Taille</translation>
+    </message>
+    <message>
+        <source>压缩后</source>
+        <translation>Résultat</translation>
+    </message>
+    <message>
+        <source>节省</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>État</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>全部保存</source>
+        <translation>Tout enregistrer</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>En attente</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>Enregistré : %1</translation>
+    </message>
+    <message>
+        <source>（图片已损坏）</source>
+        <translation> (image endommagée)</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Annulé</translation>
+    </message>
+    <message>
+        <source>%1 / %2 张</source>
+        <translation>%1 / %2 images</translation>
+    </message>
+    <message>
+        <source>，%1 → %2（%3）</source>
+        <translation>, %1 → %2 (%3)</translation>
+    </message>
+</context>
+<context>
     <name>CompressionJob</name>
     <message>
         <source>Velmora  -  文件大小：%1KB</source>
@@ -87,10 +172,6 @@
         <translation> (pas encore d'image)</translation>
     </message>
     <message>
-        <source>（一次只能转换一张图片）</source>
-        <translation> (une seule image à la fois)</translation>
-    </message>
-    <message>
         <source>（压缩率须为 1 到 100）</source>
         <translation> (la qualité doit être de 1 à 100)</translation>
     </message>
@@ -138,6 +219,14 @@
     <message>
         <source>图片已损坏，只显示了能读出的部分</source>
         <translation>L'image est endommagée : seule la partie lisible est affichée</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>En attente</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>Enregistrement</translation>
     </message>
 </context>
 <context>

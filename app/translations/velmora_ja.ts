@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja" sourcelanguage="zh_CN">
 <context>
+    <name>BatchConversion</name>
+    <message>
+        <source>“%1”已存在，没有替换</source>
+        <translation>「%1」は既に存在します。置き換えていません</translation>
+    </message>
+</context>
+<context>
+    <name>BatchDestination</name>
+    <message>
+        <source>把全部压缩结果保存到哪里？</source>
+        <translation>すべての結果をどこに保存しますか？</translation>
+    </message>
+    <message>
+        <source>保存到文件夹…</source>
+        <translation>フォルダーに保存…</translation>
+    </message>
+    <message>
+        <source>保存在原图旁边（文件名加 %1）</source>
+        <translation>元の画像の隣に保存（名前に %1 を付加）</translation>
+    </message>
+    <message>
+        <source>选择保存的文件夹</source>
+        <translation>保存先のフォルダーを選択</translation>
+    </message>
+</context>
+<context>
+    <name>BatchList</name>
+    <message>
+        <source>图片</source>
+        <translation>画像</translation>
+    </message>
+    <message>
+        <source>原大小</source>
+        <translation>元のサイズ</translation>
+    </message>
+    <message>
+        <source>压缩后</source>
+        <translation>圧縮後</translation>
+    </message>
+    <message>
+        <source>节省</source>
+        <translation>削減</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>状態</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>全部保存</source>
+        <translation>すべて保存</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>待機中</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>保存済み：%1</translation>
+    </message>
+    <message>
+        <source>（图片已损坏）</source>
+        <translation>（画像が破損）</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>キャンセル済み</translation>
+    </message>
+    <message>
+        <source>%1 / %2 张</source>
+        <translation>%1 / %2 枚</translation>
+    </message>
+    <message>
+        <source>，%1 → %2（%3）</source>
+        <translation>、%1 → %2（%3）</translation>
+    </message>
+</context>
+<context>
     <name>CompressionJob</name>
     <message>
         <source>Velmora  -  文件大小：%1KB</source>
@@ -87,10 +172,6 @@
         <translation>（まだ画像がありません）</translation>
     </message>
     <message>
-        <source>（一次只能转换一张图片）</source>
-        <translation>（一度に変換できる画像は 1 枚だけです）</translation>
-    </message>
-    <message>
         <source>（压缩率须为 1 到 100）</source>
         <translation>（画質は 1～100 で指定してください）</translation>
     </message>
@@ -138,6 +219,14 @@
     <message>
         <source>图片已损坏，只显示了能读出的部分</source>
         <translation>画像が破損しています：読み込めた部分だけを表示しています</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>待機中</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>保存中</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt" sourcelanguage="zh_CN">
 <context>
+    <name>BatchConversion</name>
+    <message>
+        <source>“%1”已存在，没有替换</source>
+        <translation>“%1” já existe; não foi substituído</translation>
+    </message>
+</context>
+<context>
+    <name>BatchDestination</name>
+    <message>
+        <source>把全部压缩结果保存到哪里？</source>
+        <translation>Onde salvar todos os resultados?</translation>
+    </message>
+    <message>
+        <source>保存到文件夹…</source>
+        <translation>Em uma pasta…</translation>
+    </message>
+    <message>
+        <source>保存在原图旁边（文件名加 %1）</source>
+        <translation>Ao lado dos originais (nomes com %1)</translation>
+    </message>
+    <message>
+        <source>选择保存的文件夹</source>
+        <translation>Escolher a pasta de destino</translation>
+    </message>
+</context>
+<context>
+    <name>BatchList</name>
+    <message>
+        <source>图片</source>
+        <translation>Imagem</translation>
+    </message>
+    <message>
+        <source>原大小</source>
+        <translation>Tamanho</translation>
+    </message>
+    <message>
+        <source>压缩后</source>
+        <translation>Resultado</translation>
+    </message>
+    <message>
+        <source>节省</source>
+        <translation>Economia</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Estado</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>全部保存</source>
+        <translation>Salvar tudo</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Aguardando</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Concluído</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>Salvo: %1</translation>
+    </message>
+    <message>
+        <source>（图片已损坏）</source>
+        <translation> (imagem danificada)</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelado</translation>
+    </message>
+    <message>
+        <source>%1 / %2 张</source>
+        <translation>%1 / %2 imagens</translation>
+    </message>
+    <message>
+        <source>，%1 → %2（%3）</source>
+        <translation>, %1 → %2 (%3)</translation>
+    </message>
+</context>
+<context>
     <name>CompressionJob</name>
     <message>
         <source>Velmora  -  文件大小：%1KB</source>
@@ -87,10 +172,6 @@
         <translation> (ainda não há imagem)</translation>
     </message>
     <message>
-        <source>（一次只能转换一张图片）</source>
-        <translation> (apenas uma imagem por vez)</translation>
-    </message>
-    <message>
         <source>（压缩率须为 1 到 100）</source>
         <translation> (a qualidade deve ser de 1 a 100)</translation>
     </message>
@@ -138,6 +219,14 @@
     <message>
         <source>图片已损坏，只显示了能读出的部分</source>
         <translation>A imagem está danificada: só a parte legível é mostrada</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Aguardando</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>Salvando</translation>
     </message>
 </context>
 <context>

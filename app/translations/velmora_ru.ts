@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru" sourcelanguage="zh_CN">
 <context>
+    <name>BatchConversion</name>
+    <message>
+        <source>“%1”已存在，没有替换</source>
+        <translation>«%1» уже существует; не заменён</translation>
+    </message>
+</context>
+<context>
+    <name>BatchDestination</name>
+    <message>
+        <source>把全部压缩结果保存到哪里？</source>
+        <translation>Куда сохранить все результаты?</translation>
+    </message>
+    <message>
+        <source>保存到文件夹…</source>
+        <translation>В папку…</translation>
+    </message>
+    <message>
+        <source>保存在原图旁边（文件名加 %1）</source>
+        <translation>Рядом с оригиналами (имена с %1)</translation>
+    </message>
+    <message>
+        <source>选择保存的文件夹</source>
+        <translation>Выберите папку для сохранения</translation>
+    </message>
+</context>
+<context>
+    <name>BatchList</name>
+    <message>
+        <source>图片</source>
+        <translation>Изображение</translation>
+    </message>
+    <message>
+        <source>原大小</source>
+        <translation>Размер</translation>
+    </message>
+    <message>
+        <source>压缩后</source>
+        <translation>Результат</translation>
+    </message>
+    <message>
+        <source>节省</source>
+        <translation>Экономия</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>全部保存</source>
+        <translation>Сохранить все</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Ожидание</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Готово</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>Сохранено: %1</translation>
+    </message>
+    <message>
+        <source>（图片已损坏）</source>
+        <translation> (изображение повреждено)</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Отменено</translation>
+    </message>
+    <message>
+        <source>%1 / %2 张</source>
+        <translation>%1 / %2 изобр.</translation>
+    </message>
+    <message>
+        <source>，%1 → %2（%3）</source>
+        <translation>, %1 → %2 (%3)</translation>
+    </message>
+</context>
+<context>
     <name>CompressionJob</name>
     <message>
         <source>Velmora  -  文件大小：%1KB</source>
@@ -87,10 +172,6 @@
         <translation> (изображения ещё нет)</translation>
     </message>
     <message>
-        <source>（一次只能转换一张图片）</source>
-        <translation> (только одно изображение за раз)</translation>
-    </message>
-    <message>
         <source>（压缩率须为 1 到 100）</source>
         <translation> (качество должно быть от 1 до 100)</translation>
     </message>
@@ -138,6 +219,14 @@
     <message>
         <source>图片已损坏，只显示了能读出的部分</source>
         <translation>Изображение повреждено: показана только читаемая часть</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>Ожидание</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>Сохранение</translation>
     </message>
 </context>
 <context>

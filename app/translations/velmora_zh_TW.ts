@@ -2,6 +2,91 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
 <context>
+    <name>BatchConversion</name>
+    <message>
+        <source>“%1”已存在，没有替换</source>
+        <translation>「%1」已存在，沒有取代</translation>
+    </message>
+</context>
+<context>
+    <name>BatchDestination</name>
+    <message>
+        <source>把全部压缩结果保存到哪里？</source>
+        <translation>要把全部壓縮結果儲存到哪裡？</translation>
+    </message>
+    <message>
+        <source>保存到文件夹…</source>
+        <translation>儲存到資料夾…</translation>
+    </message>
+    <message>
+        <source>保存在原图旁边（文件名加 %1）</source>
+        <translation>儲存在原圖旁邊（檔名加 %1）</translation>
+    </message>
+    <message>
+        <source>选择保存的文件夹</source>
+        <translation>選擇儲存的資料夾</translation>
+    </message>
+</context>
+<context>
+    <name>BatchList</name>
+    <message>
+        <source>图片</source>
+        <translation>圖片</translation>
+    </message>
+    <message>
+        <source>原大小</source>
+        <translation>原大小</translation>
+    </message>
+    <message>
+        <source>压缩后</source>
+        <translation>壓縮後</translation>
+    </message>
+    <message>
+        <source>节省</source>
+        <translation>節省</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>狀態</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>全部保存</source>
+        <translation>全部儲存</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>已儲存：%1</translation>
+    </message>
+    <message>
+        <source>（图片已损坏）</source>
+        <translation>（圖片已損毀）</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>%1 / %2 张</source>
+        <translation>%1 / %2 張</translation>
+    </message>
+    <message>
+        <source>，%1 → %2（%3）</source>
+        <translation>，%1 → %2（%3）</translation>
+    </message>
+</context>
+<context>
     <name>CompressionJob</name>
     <message>
         <source>Velmora  -  文件大小：%1KB</source>
@@ -87,10 +172,6 @@
         <translation>（還沒有圖片）</translation>
     </message>
     <message>
-        <source>（一次只能转换一张图片）</source>
-        <translation>（一次只能轉換一張圖片）</translation>
-    </message>
-    <message>
         <source>（压缩率须为 1 到 100）</source>
         <translation>（壓縮率須為 1 到 100）</translation>
     </message>
@@ -138,6 +219,14 @@
     <message>
         <source>图片已损坏，只显示了能读出的部分</source>
         <translation>圖片已損毀，只顯示了能讀出的部分</translation>
+    </message>
+    <message>
+        <source>等待中</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>儲存中</translation>
     </message>
 </context>
 <context>

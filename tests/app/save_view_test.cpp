@@ -55,6 +55,7 @@ struct DesktopRecorder {
                     viewed << path;
                     return true;
                 },
+                {},
                 {}};
     }
 };

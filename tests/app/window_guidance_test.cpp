@@ -218,7 +218,6 @@ void WindowGuidanceTest::causeFollowsZeroKilobytes_data()
     QTest::addColumn<QString>("quality");
     QTest::addColumn<QString>("cause");
     QTest::newRow("a text file") << "text" << "70" << "（无法读取：不是支持的图片格式）";
-    QTest::newRow("several files dropped") << "two" << "70" << "（一次只能转换一张图片）";
     QTest::newRow("quality letters") << "picture" << "abc" << "（压缩率须为 1 到 100）";
     QTest::newRow("quality wrapped to 0") << "picture" << "wrap" << "（压缩率须为 1 到 100）";
     QTest::newRow("a picture too large") << "huge" << "70" << "（图片过大：26000×26000）";
@@ -235,9 +234,6 @@ void WindowGuidanceTest::causeFollowsZeroKilobytes()
     QString path = picture;
     if (source == QLatin1String("text")) {
         path = writeBytes(QStringLiteral("notes.jpg"), "just some words\n");
-    } else if (source == QLatin1String("two")) {
-        // As a drop of two files hands them over.
-        path = picture + QStringLiteral("\r\n") + picture + QStringLiteral("\r\n");
     } else if (source == QLatin1String("huge")) {
         // A 24-bit BMP header that declares 26000 × 26000 pixels.
         QByteArray bmp("BM", 2);
