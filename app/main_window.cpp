@@ -4,8 +4,8 @@
 #include "bar_fitting.h"
 #include "batch/batch_list.h"
 #include "batch/batch_sources.h"
-#include "output_plan.h"
 #include "failure_words.h"
+#include "output_plan.h"
 #include "picture_box.h"
 #include "up_down_arrows.h"
 #include "velmora/convert.h"
@@ -106,7 +106,6 @@ bool carriesLocalFilesOnly(const QMimeData* data)
     }
     return true;
 }
-
 
 } // namespace
 
@@ -274,7 +273,7 @@ void MainWindow::layoutWindow()
     const int outerWidth = width() + kFrameWidth;
     const int outerHeight = height() + kFrameHeight;
     QRect pictureArea(-1, -1, outerWidth - 4, outerHeight - 70);
-    if (batchList->isVisible()) {
+    if (!batchList->isHidden()) {
         // The list above, the live view of the picture picked below.
         const int listHeight = std::max(120, pictureArea.height() * 9 / 20);
         batchList->setGeometry(0, 0, width(), listHeight);
@@ -310,7 +309,7 @@ void MainWindow::openBatch(const QStringList& sources)
 
 void MainWindow::measureBatch()
 {
-    if (!batchList->isVisible() || batchList->rowCount() == 0)
+    if (batchList->isHidden() || batchList->rowCount() == 0)
         return;
     // A save under way is not cut short by a picture picked meanwhile.
     if (batchSaving_)

@@ -147,15 +147,20 @@ void PictureBox::paintEvent(QPaintEvent* event)
     }
 }
 
-void PictureBox::paintHint(QPainter& painter)
+QFont PictureBox::messageFont() const
 {
-    painter.save();
     // Larger than the bar's text and in a proportional face, but quieter
-    // than a label: it goes once a picture is there.
+    // than a label.
     QFont font = this->font();
     font.setFamilies({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(15);
-    painter.setFont(font);
+    return font;
+}
+
+void PictureBox::paintHint(QPainter& painter)
+{
+    painter.save();
+    painter.setFont(messageFont());
     painter.setPen(QColor(0x60, 0x60, 0x60));
     // The empty window says what it takes and how else to open a picture.
     painter.drawText(contentsRect(), Qt::AlignCenter,
@@ -169,10 +174,7 @@ void PictureBox::paintHint(QPainter& painter)
 void PictureBox::paintNotice(QPainter& painter, bool overPicture)
 {
     painter.save();
-    QFont font = this->font();
-    font.setFamilies({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(15);
-    painter.setFont(font);
+    painter.setFont(messageFont());
     const QRect area = contentsRect().adjusted(12, 8, -12, -8);
     constexpr int flags = Qt::AlignHCenter | Qt::TextWordWrap;
     if (overPicture) {

@@ -76,6 +76,8 @@ private:
     // The result at its own size, decoded from its bytes the first time a
     // zoom needs more pixels than the preview has.
     void decodeResultDetail();
+    // The face of the hint and the notice.
+    QFont messageFont() const;
     void paintHint(QPainter& painter);
     void paintNotice(QPainter& painter, bool overPicture);
 
