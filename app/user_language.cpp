@@ -6,6 +6,16 @@
 
 namespace {
 
+// Words of Qt's file dialogs that Debian's translations of Qt lack (Qt 6
+// gave them a context of their own): the type column would say "Folder" in
+// a Chinese dialog. The window's translations carry them, the source
+// language's in velmora_zh_CN; marked here so that lupdate keeps them.
+[[maybe_unused]] constexpr const char* kQtFileTypes[][2] = {
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Unknown", ""),
+};
+
 // "de_DE.UTF-8@euro" gives "de" and "DE".
 void splitLocaleName(const QString& name, QString& language, QString& territory)
 {
@@ -94,7 +104,7 @@ void speakLanguage(QCoreApplication& application, const QString& language)
     }
     install(application, qtTranslationName(language),
             QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    if (!language.isEmpty())
-        install(application, QStringLiteral("velmora_") + language,
-                QStringLiteral(":/translations"));
+    install(application,
+            QStringLiteral("velmora_") + (language.isEmpty() ? QStringLiteral("zh_CN") : language),
+            QStringLiteral(":/translations"));
 }

@@ -258,6 +258,22 @@ HEIC/HEIF、AVIF、PCX、Photo CD
     </message>
 </context>
 <context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Drive</source>
+        <translation>磁碟機</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <comment>All other platforms</comment>
+        <translation>資料夾</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+</context>
+<context>
     <name>SaveView</name>
     <message>
         <source>图片文件(*.jpg *.jpeg)</source>

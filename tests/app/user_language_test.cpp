@@ -10,6 +10,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,15 +94,16 @@ void UserLanguageTest::windowSpeaksTheLanguage_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("saveButton");
     QTest::addColumn<QString>("noButton");
-    QTest::newRow("source") << "" << "保存图片" << "否(&N)";
-    QTest::newRow("en") << "en" << "Save picture" << "&No";
-    QTest::newRow("de") << "de" << "Bild speichern" << "&Nein";
-    QTest::newRow("fr") << "fr" << "Enregistrer" << "&Non";
-    QTest::newRow("es") << "es" << "Guardar imagen" << "&No";
-    QTest::newRow("pt") << "pt" << "Salvar imagem" << "&Não";
-    QTest::newRow("ru") << "ru" << "Сохранить" << "&Нет";
-    QTest::newRow("ja") << "ja" << "画像を保存" << "いいえ(&N)";
-    QTest::newRow("zh_TW") << "zh_TW" << "儲存圖片" << "否(&N)";
+    QTest::addColumn<QString>("folderType"); // in the file dialog's type column
+    QTest::newRow("source") << "" << "保存图片" << "否(&N)" << "文件夹";
+    QTest::newRow("en") << "en" << "Save picture" << "&No" << "Folder";
+    QTest::newRow("de") << "de" << "Bild speichern" << "&Nein" << "Ordner";
+    QTest::newRow("fr") << "fr" << "Enregistrer" << "&Non" << "Dossier";
+    QTest::newRow("es") << "es" << "Guardar imagen" << "&No" << "Carpeta";
+    QTest::newRow("pt") << "pt" << "Salvar imagem" << "&Não" << "Pasta";
+    QTest::newRow("ru") << "ru" << "Сохранить" << "&Нет" << "Папка";
+    QTest::newRow("ja") << "ja" << "画像を保存" << "いいえ(&N)" << "フォルダー";
+    QTest::newRow("zh_TW") << "zh_TW" << "儲存圖片" << "否(&N)" << "資料夾";
 }
 
 // Every text in its place: each word of the bar no wider than the control
@@ -110,6 +114,7 @@ void UserLanguageTest::windowSpeaksTheLanguage()
     QFETCH(QString, language);
     QFETCH(QString, saveButton);
     QFETCH(QString, noButton);
+    QFETCH(QString, folderType);
     QVERIFY(language.isEmpty() || windowLanguages().contains(language));
     speakLanguage(*QCoreApplication::instance(), language);
     AppState state;
@@ -120,6 +125,7 @@ void UserLanguageTest::windowSpeaksTheLanguage()
     QMessageBox box(QMessageBox::Question, QString(), QString(),
                     QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::No)->text(), noButton);
+    QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), folderType);
 
     for (QWidget* control : std::initializer_list<QWidget*>{
              window.透明标签2, window.透明标签3, window.选择框1, window.选择框2, window.按钮1}) {
