@@ -354,9 +354,9 @@ Options:
       --fast         the plain libjpeg encoder: several times quicker but
                      larger files at the same look, always 4:2:0 baseline,
                      byte for byte what earlier versions wrote
-      --no-optimise  use the standard Huffman tables instead of tables
-                     fitted to the picture (slightly larger files), with
-                     the default encoder and with --fast alike
+      --no-optimise  with --fast, use the standard Huffman tables instead of
+                     tables fitted to the picture (faster, slightly larger
+                     files)
   -j, --jobs N       convert up to N files at the same time (at most twice
                      the number of processor cores); default: the number of
                      cores. A file starts only while the estimated memory of
