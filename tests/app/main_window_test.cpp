@@ -328,8 +328,12 @@ void MainWindowTest::droppedFiles()
     QFETCH(QStringList, paths);
     QFETCH(QString, source);
     onWindowCreated(*window_, *state_, {});
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    // Several open the list unseen: painting its header makes Qt's raster
+    // engine use a thread pool that ThreadSanitizer cannot see into.
+    if (paths.size() == 1) {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
     auto* widget = window_->findChild<QWidget*>(target);
     QVERIFY(widget);
 
@@ -353,7 +357,7 @@ void MainWindowTest::droppedFiles()
     // No file has that name: an empty preview, a size of 0 and the cause.
     QCOMPARE(window_->图片框1->pictureSize(), 0);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB（找不到文件）"));
-    QCOMPARE(window_->batchList->isVisible(), paths.size() > 1);
+    QCOMPARE(window_->batchList->isHidden(), paths.size() == 1);
     if (paths.size() > 1) {
         QVERIFY(QTest::qWaitFor([this] { return !window_->isBatchRunning(); }, 120000));
         QCOMPARE(window_->batchList->rowCount(), paths.size());

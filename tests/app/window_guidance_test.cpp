@@ -14,6 +14,7 @@
 #include "up_down_arrows.h"
 #include "velmora/convert.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QFontInfo>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -603,9 +605,16 @@ void WindowGuidanceTest::damagedPictureSaysSoInTheBox()
 void WindowGuidanceTest::heldSourceFollowsTheWindowSize()
 {
     window_->refitDelayMs = 0;
-    showActive();
-    window_->resize(300, 260);
-    QTRY_COMPARE(window_->size(), QSize(300, 260));
+    // Resized unseen: a shown window would paint the stretched pixels on
+    // the way, which Qt's raster engine spreads over a thread pool that
+    // ThreadSanitizer cannot see into. The resize events are what matter.
+    const auto resizeTo = [this](QSize size) {
+        const QSize old = window_->size();
+        window_->resize(size);
+        QResizeEvent event(size, old);
+        QApplication::sendEvent(window_.get(), &event);
+    };
+    resizeTo(QSize(300, 260));
     const QImage pattern = stripedPattern(QSize(400, 240));
     const QString source = writePicture(QStringLiteral("stripes.png"), pattern);
     QVERIFY(!source.isEmpty());
@@ -615,8 +624,7 @@ void WindowGuidanceTest::heldSourceFollowsTheWindowSize()
     box->setShowingSource(true);
     QVERIFY(box->shownImage().width() < pattern.width());
 
-    window_->resize(640, 560);
-    QTRY_COMPARE(window_->size(), QSize(640, 560));
+    resizeTo(QSize(640, 560));
     QTRY_COMPARE(box->shownImage().size(), pattern.size());
     QVERIFY(waitForCompression(*window_));
     QCOMPARE(box->zoomScale(), 1.0);
@@ -626,10 +634,10 @@ void WindowGuidanceTest::heldSourceFollowsTheWindowSize()
 
     // Smaller again: the source is decoded for the smaller place, not
     // squeezed from the larger pixels.
-    window_->resize(300, 260);
-    QTRY_COMPARE(window_->size(), QSize(300, 260));
+    resizeTo(QSize(300, 260));
     box->setShowingSource(true);
     QTRY_COMPARE(box->shownImage().size(), box->picturePlace().size());
+    QVERIFY(box->shownImage().width() < pattern.width());
     box->setShowingSource(false);
 }
 
