@@ -3,6 +3,7 @@
 #include "velmora/convert.h"
 #include "velmora/file_util.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -144,17 +145,9 @@ JobResult CompressionJob(const JobRequest& request, const QString& previousOutpu
         return result;
     }
 
-    ConversionRequest conversion;
+    ConversionRequest conversion = conversionSettings(request);
     conversion.sourcePath = QFile::encodeName(request.sourcePath).toStdString();
     conversion.destinationDescriptor = output.descriptor();
-    conversion.quality = readIntegerText(request.settings.qualityText);
-    conversion.smoothing = readIntegerText(request.settings.smoothingText);
-    conversion.grayscale = request.settings.grayscale;
-    conversion.optimise = request.settings.optimise;
-    // The window shows what decodes of a damaged file.
-    conversion.salvage = true;
-    conversion.maxWidth = request.maxWidth;
-    conversion.maxHeight = request.maxHeight;
     JobProgress reportProgress = progress;
     if (reportProgress) {
         conversion.progress = passProgress;
@@ -185,10 +178,24 @@ JobResult CompressionJob(const JobRequest& request, const QString& previousOutpu
     return result;
 }
 
+ConversionRequest conversionSettings(const JobRequest& request)
+{
+    ConversionRequest conversion;
+    conversion.quality = readIntegerText(request.settings.qualityText);
+    conversion.smoothing = readIntegerText(request.settings.smoothingText);
+    conversion.grayscale = request.settings.grayscale;
+    conversion.optimise = request.settings.optimise;
+    // The window shows what decodes of a damaged file.
+    conversion.salvage = true;
+    conversion.maxWidth = request.maxWidth;
+    conversion.maxHeight = request.maxHeight;
+    return conversion;
+}
+
 QString jobCaption(qint64 pictureSize)
 {
-    return QStringLiteral("Velmora  -  文件大小：") + formatKilobytes(pictureSize)
-           + QStringLiteral("KB");
+    return QCoreApplication::translate("CompressionJob", "Velmora  -  文件大小：%1KB")
+        .arg(formatKilobytes(pictureSize));
 }
 
 QString savingText(qint64 pictureSize, qint64 sourceBytes)
@@ -197,9 +204,9 @@ QString savingText(qint64 pictureSize, qint64 sourceBytes)
         return {};
     const double change = 100.0 * double(pictureSize - sourceBytes) / double(sourceBytes);
     const QString sign = pictureSize >= sourceBytes ? QStringLiteral("+") : QStringLiteral("-");
-    return QStringLiteral("（原 ") + QString::number(double(sourceBytes) / 1024.0, 'f', 1)
-           + QStringLiteral("KB，") + sign + QString::number(std::abs(change), 'f', 1)
-           + QStringLiteral("%）");
+    return QCoreApplication::translate("CompressionJob", "（原 %1KB，%2%）")
+        .arg(QString::number(double(sourceBytes) / 1024.0, 'f', 1),
+             sign + QString::number(std::abs(change), 'f', 1));
 }
 
 QString resizedText(QSize outputSize, QSize sourceSize)

@@ -20,6 +20,8 @@ struct JobSettings {
     QString smoothingText; // 编辑框2
     bool grayscale = false; // 选择框1
     bool optimise = true;   // 选择框2
+
+    bool operator==(const JobSettings&) const = default;
 };
 
 // Everything one job needs, taken when it was triggered.
@@ -63,6 +65,10 @@ using JobProgress = std::function<void(int percent)>;
 // removed again, so a failed job leaves nothing behind.
 JobResult CompressionJob(const JobRequest& request, const QString& previousOutput,
                          const JobProgress& progress = {});
+
+// The engine's settings for `request`'s settings and size boxes; the paths
+// are left for the caller.
+ConversionRequest conversionSettings(const JobRequest& request);
 
 // "Velmora  -  文件大小：<size>KB" for a preview of `pictureSize` bytes.
 QString jobCaption(qint64 pictureSize);

@@ -6,12 +6,15 @@
 namespace {
 
 // Names the file's content as well as its path, so that a picture saved
-// again under the same name is decoded again.
-QString fileIdentity(const QString& path)
+// again under the same name is decoded again, and the size it is decoded
+// for, so that a box of another size gets pixels of its own.
+QString previewIdentity(const JobRequest& request)
 {
-    const QFileInfo info(path);
-    return path + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
-           + QString::number(info.lastModified().toMSecsSinceEpoch());
+    const QFileInfo info(request.sourcePath);
+    return request.sourcePath + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n')
+           + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n')
+           + QString::number(request.previewArea.width()) + QLatin1Char('x')
+           + QString::number(request.previewArea.height());
 }
 
 } // namespace
@@ -35,6 +38,19 @@ void CompressionWorker::trigger(const JobRequest& request)
         if (stopping_)
             return;
         waiting_ = request;
+    }
+    wake_.notify_one();
+}
+
+void CompressionWorker::refreshSourcePreview(const JobRequest& request)
+{
+    if (request.sourcePath.isEmpty())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        previewWaiting_ = request;
     }
     wake_.notify_one();
 }
@@ -84,8 +100,8 @@ void CompressionWorker::deliver(Emit emitSignal)
 
 void CompressionWorker::noteSource(const JobRequest& request)
 {
-    const bool known = request.sourcePath.isEmpty()
-                       || fileIdentity(request.sourcePath) == previewedFile_;
+    const bool known =
+        request.sourcePath.isEmpty() || previewIdentity(request) == previewedFile_;
     std::lock_guard lock(mutex_);
     if (known)
         previewWaiting_.reset();
@@ -119,7 +135,7 @@ void CompressionWorker::runJobs()
             const JobRequest request = std::move(*previewWaiting_);
             previewWaiting_.reset();
             lock.unlock();
-            previewedFile_ = fileIdentity(request.sourcePath);
+            previewedFile_ = previewIdentity(request);
             SourcePreview preview = makeSourcePreview(request.sourcePath, request.previewArea);
             deliver([this, preview = std::move(preview)] { emit sourcePreviewReady(preview); });
         }

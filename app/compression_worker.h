@@ -7,7 +7,8 @@
 // which the next one deletes, is its own.
 //
 // When idle, the thread also decodes each new source once for the preview's
-// before-and-after view, after its first result is out.
+// before-and-after view, after its first result is out, and again when the
+// preview changed size.
 #pragma once
 
 #include "compression_job.h"
@@ -31,6 +32,9 @@ public:
 
     // GUI thread: ask for one more job with this request.
     void trigger(const JobRequest& request);
+    // GUI thread: decode the request's source again for the request's
+    // preview area (the box changed size), after any job waiting.
+    void refreshSourcePreview(const JobRequest& request);
     // Work is waiting or running, or a result has not been handed out yet.
     bool isBusy() const;
     // Drops the waiting work and waits for the running one; nothing runs
@@ -59,7 +63,7 @@ private:
     std::condition_variable wake_;
     std::optional<JobRequest> waiting_;
     // The source still to be decoded for the before-and-after view, and the
-    // file (path, length, time) decoded last.
+    // file (path, length, time) and preview size decoded last.
     std::optional<JobRequest> previewWaiting_;
     QString previewedFile_;
     // Only the worker's thread touches it until the thread has ended.

@@ -1,45 +1,47 @@
 #include "failure_words.h"
 
+#include <QCoreApplication>
+
 QString failureWords(const ConversionReport& report)
 {
     switch (report.cause) {
     case FailureCause::none:
         return {};
     case FailureCause::invalidSettings:
-        return QStringLiteral("（设置无效）");
+        return QCoreApplication::translate("FailureWords", "（设置无效）");
     case FailureCause::notFound:
-        return QStringLiteral("（找不到文件）");
+        return QCoreApplication::translate("FailureWords", "（找不到文件）");
     case FailureCause::permissionDenied:
-        return QStringLiteral("（无法读取：没有读取权限）");
+        return QCoreApplication::translate("FailureWords", "（无法读取：没有读取权限）");
     case FailureCause::isFolder:
-        return QStringLiteral("（无法读取：这是一个文件夹）");
+        return QCoreApplication::translate("FailureWords", "（无法读取：这是一个文件夹）");
     case FailureCause::notRegularFile:
-        return QStringLiteral("（无法读取：不是普通文件）");
+        return QCoreApplication::translate("FailureWords", "（无法读取：不是普通文件）");
     case FailureCause::unreadable:
-        return QStringLiteral("（无法读取文件）");
+        return QCoreApplication::translate("FailureWords", "（无法读取文件）");
     case FailureCause::unsupportedFormat:
-        return QStringLiteral("（无法读取：不是支持的图片格式）");
+        return QCoreApplication::translate("FailureWords", "（无法读取：不是支持的图片格式）");
     case FailureCause::unsupportedVariant:
         return report.format.empty()
-                   ? QStringLiteral("（无法读取：不支持这种图片）")
-                   : QStringLiteral("（无法读取：不支持这种 %1 图片）")
+                   ? QCoreApplication::translate("FailureWords", "（无法读取：不支持这种图片）")
+                   : QCoreApplication::translate("FailureWords", "（无法读取：不支持这种 %1 图片）")
                          .arg(QString::fromStdString(report.format));
     case FailureCause::damaged:
-        return QStringLiteral("（无法读取：图片已损坏）");
+        return QCoreApplication::translate("FailureWords", "（无法读取：图片已损坏）");
     case FailureCause::tooLarge:
-        return QStringLiteral("（图片过大：%1×%2）").arg(report.widthIn).arg(report.heightIn);
+        return QCoreApplication::translate("FailureWords", "（图片过大：%1×%2）").arg(report.widthIn).arg(report.heightIn);
     case FailureCause::outOfMemory:
-        return QStringLiteral("（内存不足，无法读取图片）");
+        return QCoreApplication::translate("FailureWords", "（内存不足，无法读取图片）");
     case FailureCause::workFolderUnusable:
-        return QStringLiteral("（临时文件夹无法使用）");
+        return QCoreApplication::translate("FailureWords", "（临时文件夹无法使用）");
     case FailureCause::destinationUnwritable:
-        return QStringLiteral("（无法写入压缩结果）");
+        return QCoreApplication::translate("FailureWords", "（无法写入压缩结果）");
     case FailureCause::targetUnreachable:
-        return QStringLiteral("（无法压缩到目标大小）");
+        return QCoreApplication::translate("FailureWords", "（无法压缩到目标大小）");
     case FailureCause::tooLargeForJpeg:
-        return QStringLiteral("（图片过大：JPEG 每边最多 %1 像素）").arg(kLargestJpegSide);
+        return QCoreApplication::translate("FailureWords", "（图片过大：JPEG 每边最多 %1 像素）").arg(kLargestJpegSide);
     }
-    return QStringLiteral("（转换失败）");
+    return QCoreApplication::translate("FailureWords", "（转换失败）");
 }
 
 QString jobFailureWords(const JobResult& result)
@@ -48,20 +50,16 @@ QString jobFailureWords(const JobResult& result)
         return {};
     const JobRequest& request = result.request;
     if (request.sourcePath.isEmpty())
-        return QStringLiteral("（还没有图片）");
-    // A drop of several files hands over all their paths in one text.
-    if (result.report.cause == FailureCause::notFound
-        && request.sourcePath.contains(QStringLiteral("\r\n")))
-        return QStringLiteral("（一次只能转换一张图片）");
+        return QCoreApplication::translate("FailureWords", "（还没有图片）");
     if (result.report.cause == FailureCause::invalidSettings) {
         const int quality = readIntegerText(request.settings.qualityText);
         if (quality < 1 || quality > 100)
-            return QStringLiteral("（压缩率须为 1 到 100）");
+            return QCoreApplication::translate("FailureWords", "（压缩率须为 1 到 100）");
         const int smoothing = readIntegerText(request.settings.smoothingText);
         if (smoothing < 0 || smoothing > 100)
-            return QStringLiteral("（柔化率须为 0 到 100）");
+            return QCoreApplication::translate("FailureWords", "（柔化率须为 0 到 100）");
         if (request.maxWidth < 0 || request.maxHeight < 0)
-            return QStringLiteral("（宽度和高度不能为负数）");
+            return QCoreApplication::translate("FailureWords", "（宽度和高度不能为负数）");
     }
     return failureWords(result.report);
 }

@@ -12,7 +12,6 @@
 QString failureWords(const ConversionReport& report);
 
 // The cause of a failed job: what the window knows of its request first
-// (no picture yet, several files dropped at once, which box holds a value
-// out of range), then the engine's cause; empty when the job wrote its
-// result.
+// (no picture yet, which box holds a value out of range), then the
+// engine's cause; empty when the job wrote its result.
 QString jobFailureWords(const JobResult& result);

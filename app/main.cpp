@@ -6,6 +6,7 @@
 #include "startup.h"
 #include "termination_signals.h"
 #include "../cli/standard_streams.h"
+#include "user_language.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,7 +15,7 @@ int main(int argc, char* argv[])
 {
     openClosedStandardStreams();
     QApplication application(argc, argv);
-    speakChinese(application);
+    speakLanguage(application, chosenLanguage(QProcessEnvironment::systemEnvironment()));
     application.setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
     // Lets Wayland compositors match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));

@@ -1,7 +1,11 @@
 #include "main_window.h"
 
 #include "app_state.h"
+#include "bar_fitting.h"
+#include "batch/batch_list.h"
+#include "batch/batch_sources.h"
 #include "failure_words.h"
+#include "output_plan.h"
 #include "picture_box.h"
 #include "up_down_arrows.h"
 #include "velmora/convert.h"
@@ -10,6 +14,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -102,18 +107,6 @@ bool carriesLocalFilesOnly(const QMimeData* data)
     return true;
 }
 
-// One file gives its path; several give every path followed by CR LF, all
-// in one text, which then names no file at all.
-QString droppedText(const QList<QUrl>& urls)
-{
-    if (urls.size() == 1)
-        return urls.front().toLocalFile();
-    QString text;
-    for (const QUrl& url : urls)
-        text += url.toLocalFile() + QStringLiteral("\r\n");
-    return text;
-}
-
 } // namespace
 
 MainWindow::MainWindow(AppState& state, QWidget* parent)
@@ -154,14 +147,14 @@ void MainWindow::createControls()
     外形框1->setGeometry(0, 544, 581, 33);
 
     // Created first so that it lies beneath the boxes its blanks leave room for.
-    透明标签1 = makeLabel(QStringLiteral("透明标签1"),
-                          QStringLiteral("压缩率        %   柔化率        %  "),
-                          QRect(181, 6, 296, 18), Qt::AlignLeft | Qt::AlignVCenter, 外形框1);
-    透明标签2 = makeLabel(QStringLiteral("透明标签2"), QStringLiteral("宽度\r\n"),
+    透明标签1 = makeLabel(QStringLiteral("透明标签1"), QString(), QRect(181, 6, 296, 18),
+                          Qt::AlignLeft | Qt::AlignVCenter, 外形框1);
+    // The design's label ends in a line break, which its word wrap hides.
+    透明标签2 = makeLabel(QStringLiteral("透明标签2"), tr("宽度") + QStringLiteral("\r\n"),
                           QRect(89, 3, 32, 13), Qt::AlignHCenter | Qt::AlignTop, 外形框1);
     透明标签2->setWordWrap(true);
-    透明标签3 = makeLabel(QStringLiteral("透明标签3"), QStringLiteral("高度"),
-                          QRect(89, 17, 32, 13), Qt::AlignHCenter | Qt::AlignTop, 外形框1);
+    透明标签3 = makeLabel(QStringLiteral("透明标签3"), tr("高度"), QRect(89, 17, 32, 13),
+                          Qt::AlignHCenter | Qt::AlignTop, 外形框1);
     透明标签3->setWordWrap(true);
 
     编辑框3 = makeEditBox(QStringLiteral("编辑框3"), QString(), QRect(121, 1, 49, 16), 外形框1);
@@ -175,12 +168,12 @@ void MainWindow::createControls()
     smoothingArrows = new UpDownArrows(编辑框2);
     smoothingArrows->setObjectName(QStringLiteral("smoothingArrows"));
 
-    选择框2 = makeCheckBox(QStringLiteral("选择框2"), QStringLiteral("压缩优化"),
+    选择框2 = makeCheckBox(QStringLiteral("选择框2"), tr("压缩优化"),
                            QRect(394, 3, 75, 13), true, 外形框1);
-    选择框1 = makeCheckBox(QStringLiteral("选择框1"), QStringLiteral("灰度图片"),
+    选择框1 = makeCheckBox(QStringLiteral("选择框1"), tr("灰度图片"),
                            QRect(394, 18, 75, 13), false, 外形框1);
 
-    按钮1 = new QPushButton(QStringLiteral("保存图片"), 外形框1);
+    按钮1 = new QPushButton(tr("保存图片"), 外形框1);
     按钮1->setObjectName(QStringLiteral("按钮1"));
     按钮1->setGeometry(470, 1, 111, 31);
     按钮1->setStyleSheet(QStringLiteral(
@@ -189,6 +182,35 @@ void MainWindow::createControls()
 
     for (QLineEdit* sizeBox : {编辑框3, 编辑框4})
         sizeBox->installEventFilter(this);
+    fitBarTexts();
+
+    batchList = new BatchList(this);
+    batchList->hide();
+}
+
+void MainWindow::fitBarTexts()
+{
+    const QString quality = tr("压缩率", "the JPEG quality, 1 to 100");
+    const QString smoothing = tr("柔化率", "the smoothing, 0 to 100");
+    std::optional<PercentLabelLayout> layout;
+    QFont font = fittedFont(barFont(), [&](const QFont& candidate) {
+        layout = layoutPercentLabel(quality, smoothing, candidate);
+        return layout.has_value();
+    });
+    // A translation too long even in the smallest size gives way to the
+    // design's own words, which always fit.
+    if (!layout) {
+        font = barFont();
+        layout = layoutPercentLabel(QStringLiteral("压缩率"), QStringLiteral("柔化率"), font);
+    }
+    透明标签1->setFont(font);
+    透明标签1->setText(layout->text);
+    const QRect place = 透明标签1->geometry();
+    透明标签1->setGeometry(layout->left, place.y(), place.right() + 1 - layout->left,
+                           place.height());
+    fitWidgetTexts({透明标签2, 透明标签3}, barFont());
+    fitWidgetTexts({选择框2, 选择框1}, barFont());
+    fitWidgetTexts({按钮1}, barFont());
 }
 
 void MainWindow::connectControls()
@@ -204,6 +226,18 @@ void MainWindow::connectControls()
             &MainWindow::keepSourcePreview);
     progressTimer_.setInterval(kProgressPollMs);
     connect(&progressTimer_, &QTimer::timeout, this, &MainWindow::showJobProgress);
+    refitTimer_.setSingleShot(true);
+    connect(&refitTimer_, &QTimer::timeout, this, &MainWindow::refitPreviews);
+
+    connect(batchList, &BatchList::sourceSelected, this, [this](const QString& path) {
+        state_.setSourcePath(path);
+        startCompressionJob();
+    });
+    connect(batchList, &BatchList::cancelRequested, &batch_, &BatchConversion::cancel);
+    connect(batchList, &BatchList::saveAllRequested, this, &MainWindow::saveAllBatch);
+    connect(&batch_, &BatchConversion::rowFinished, batchList, &BatchList::showRow);
+    connect(&batch_, &BatchConversion::finished, batchList, &BatchList::showFinished);
+    connect(&batch_, &BatchConversion::finished, this, [this] { batchSaving_ = false; });
 
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, &MainWindow::openPicture);
@@ -238,17 +272,88 @@ void MainWindow::layoutWindow()
 {
     const int outerWidth = width() + kFrameWidth;
     const int outerHeight = height() + kFrameHeight;
-    图片框1->setGeometry(-1, -1, outerWidth - 4, outerHeight - 70);
+    QRect pictureArea(-1, -1, outerWidth - 4, outerHeight - 70);
+    if (!batchList->isHidden()) {
+        // The list above, the live view of the picture picked below.
+        const int listHeight = std::max(120, pictureArea.height() * 9 / 20);
+        batchList->setGeometry(0, 0, width(), listHeight);
+        pictureArea.setTop(listHeight);
+    }
+    图片框1->setGeometry(pictureArea);
     外形框1->move(outerWidth - 4 - 外形框1->width(), outerHeight - 71);
 }
 
 void MainWindow::startCompressionJob()
 {
     const JobRequest request = currentRequest();
+    measureBatch();
     requestedBox_ = QSize(request.maxWidth, request.maxHeight);
     jobClock_.restart();
     progressTimer_.start();
     worker_.trigger(request);
+}
+
+void MainWindow::openBatch(const QStringList& sources)
+{
+    batchList->setSources(sources);
+    batchList->show();
+    layoutWindow();
+    batchMeasured_.reset();
+    if (sources.isEmpty()) {
+        batch_.cancel();
+        return;
+    }
+    // Shows the first picture, which starts its job and the measuring.
+    batchList->selectRow(0);
+}
+
+void MainWindow::measureBatch()
+{
+    if (batchList->isHidden() || batchList->rowCount() == 0)
+        return;
+    // A save under way is not cut short by a picture picked meanwhile.
+    if (batchSaving_)
+        return;
+    const JobRequest request = currentRequest();
+    const std::pair settings(request.settings, QSize(request.maxWidth, request.maxHeight));
+    if (batchMeasured_ == settings)
+        return;
+    batchMeasured_ = settings;
+    batchList->restart(tr("等待中"));
+    batch_.measure(batchList->sources(), conversionSettings(request));
+}
+
+void MainWindow::saveAllBatch()
+{
+    if (batchList->rowCount() == 0)
+        return;
+    const BatchDestination destination = desktop.chooseBatchDestination();
+    if (!destination.chosen)
+        return;
+    std::vector<SourceFile> inputs;
+    for (const QString& source : batchList->sources()) {
+        SourceFile input;
+        input.path = QFile::encodeName(source).toStdString();
+        inputs.push_back(input);
+    }
+    OutputNaming naming;
+    if (destination.folder.isEmpty())
+        naming.suffix = kBatchSuffix;
+    else
+        naming.output = QFile::encodeName(destination.folder).toStdString();
+    const OutputPlan plan = planOutputs(inputs, naming, true);
+    if (!plan.usageError.empty()) {
+        desktop.showMessage(QMessageBox::Critical, QString::fromStdString(plan.usageError));
+        return;
+    }
+    FileRules rules;
+    rules.settings = conversionSettings(currentRequest());
+    // Saved files are as the command line writes them: a damaged file is
+    // refused by name rather than half saved.
+    rules.settings.salvage = false;
+    batchSaving_ = true;
+    batchList->restart(tr("保存中"));
+    batch_.save(plan.files, rules);
 }
 
 void MainWindow::openPicture()
@@ -294,11 +399,18 @@ void MainWindow::showJobResult(const JobResult& result)
                                   ? sourcePreview_.preview
                                   : DecodedPreview());
     const qint64 written = 图片框1->pictureSize();
-    if (written == 0)
-        setWindowTitle(jobCaption(written) + jobFailureWords(result));
-    else
+    if (written == 0) {
+        const QString cause = jobFailureWords(result);
+        setWindowTitle(jobCaption(written) + cause);
+        // The caption is cut off in a narrow window; the box is not.
+        图片框1->setNotice(cause.trimmed());
+    } else {
         setWindowTitle(jobCaption(written) + savingText(written, result.sourceBytes)
                        + resizedText(result.outputSize, result.sourceSize));
+        图片框1->setNotice(result.report.salvaged
+                               ? tr("图片已损坏，只显示了能读出的部分")
+                               : QString());
+    }
     图片框1->setProgress(-1);
     const QSize own = result.sourceSize;
     编辑框3->setPlaceholderText(own.isEmpty() ? QString() : QString::number(own.width()));
@@ -323,10 +435,22 @@ void MainWindow::showJobProgress()
         图片框1->setProgress(percent);
 }
 
+void MainWindow::refitPreviews()
+{
+    const QByteArray& picture = 图片框1->picture();
+    if (picture.isEmpty())
+        return;
+    JobRequest request = currentRequest();
+    request.sourcePath = shownSourcePath_;
+    图片框1->setPicture(picture, decodePreview(picture, request.previewArea));
+    worker_.refreshSourcePreview(request);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutWindow();
+    refitTimer_.start(refitDelayMs);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -340,7 +464,16 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (!carriesLocalFilesOnly(event->mimeData()))
         return;
     event->acceptProposedAction();
-    state_.setSourcePath(droppedText(event->mimeData()->urls()));
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths << url.toLocalFile();
+    // One file behaves as designed; several, or a folder, open the batch
+    // list, where the design's single text of all paths could only fail.
+    if (opensBatch(paths)) {
+        openBatch(picturesIn(paths));
+        return;
+    }
+    state_.setSourcePath(paths.front());
     startCompressionJob();
 }
 

@@ -5,6 +5,7 @@
 // converts nothing itself.
 #pragma once
 
+#include "batch/batch_conversion.h"
 #include "compression_worker.h"
 #include "save_view.h"
 
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 class AppState;
+class BatchList;
 class PictureBox;
 class UpDownArrows;
 class QCheckBox;
@@ -58,6 +60,9 @@ public:
     DesktopSeams desktop = systemDesktop();
     // A conversion shows its progress once it has run this long.
     int progressDelayMs = 500;
+    // Once the window has kept its size this long, the result and the
+    // source are decoded again for the picture box's new size.
+    int refitDelayMs = 150;
 
     // The controls, under their Chinese names, which are also their objectNames.
     PictureBox* 图片框1;
@@ -74,6 +79,8 @@ public:
     QPushButton* 按钮1;
     UpDownArrows* qualityArrows;
     UpDownArrows* smoothingArrows;
+    // Above the picture box while several pictures are open; hidden else.
+    BatchList* batchList;
 
 public slots:
     // Places the preview and the bottom bar for the current window size.
@@ -85,6 +92,15 @@ public slots:
     void openFullScreenViewer();
     // Ctrl+O: a picture chosen in a dialog, compressed as if dropped.
     void openPicture();
+    // Several pictures at once: the batch list with a row each, measured
+    // with the bar's settings, and the first one in the live view.
+    void openBatch(const QStringList& sources);
+    // "Save all": every result of the batch where the user chooses.
+    void saveAllBatch();
+
+public:
+    // A batch run (measuring or saving) has not finished.
+    bool isBatchRunning() const { return batch_.isRunning(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -97,14 +113,25 @@ protected:
 
 private:
     void createControls();
+    // Sets the bar's texts in the window's language, each fitted to its place.
+    void fitBarTexts();
     void connectControls();
     JobRequest currentRequest() const;
     void showJobResult(const JobResult& result);
     void keepSourcePreview(const SourcePreview& preview);
     void showJobProgress();
+    // Measures the batch again when the settings differ from its last run.
+    void measureBatch();
+    // The result and the source decoded for the box's current size, so
+    // that both stay as sharp as the box allows after a resize.
+    void refitPreviews();
 
     AppState& state_;
     CompressionWorker worker_;
+    BatchConversion batch_;
+    // The settings and size boxes the batch was last measured with.
+    std::optional<std::pair<JobSettings, QSize>> batchMeasured_;
+    bool batchSaving_ = false;
     QValidator* integerText_;
     QString shownOutputPath_;
     // The source of the result on show, and its before-and-after picture.
@@ -121,4 +148,6 @@ private:
     QElapsedTimer jobClock_;
     // Asks the worker how far it is while a job runs.
     QTimer progressTimer_;
+    // Waits for a resize to settle before decoding again.
+    QTimer refitTimer_;
 };

@@ -1,21 +1,30 @@
 #include "open_dialog.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QStringList>
 
+QStringList pictureExtensions()
+{
+    return {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("jpe"),
+            QStringLiteral("jfif"), QStringLiteral("png"),  QStringLiteral("bmp"),
+            QStringLiteral("dib"),  QStringLiteral("tif"),  QStringLiteral("tiff"),
+            QStringLiteral("pcx"),  QStringLiteral("pcd"),  QStringLiteral("heic"),
+            QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("webp"),
+            QStringLiteral("gif")};
+}
+
 QString openDialogFilter()
 {
-    static const char* const extensions[] = {"jpg", "jpeg", "jpe", "jfif", "png", "bmp", "dib",
-                                             "tif", "tiff", "pcx", "pcd", "heic", "heif", "avif",
-                                             "webp", "gif"};
+    const QStringList extensions = pictureExtensions();
     QStringList patterns;
-    for (const char* extension : extensions)
-        patterns << QStringLiteral("*.") + QLatin1String(extension);
+    for (const QString& extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
     // Name filters match case by case; cameras write upper-case names.
-    for (const char* extension : extensions)
-        patterns << QStringLiteral("*.") + QLatin1String(extension).toString().toUpper();
-    return QStringLiteral("图片文件(") + patterns.join(QLatin1Char(' '))
-           + QStringLiteral(");;所有文件(*)");
+    for (const QString& extension : extensions)
+        patterns << QStringLiteral("*.") + extension.toUpper();
+    return QCoreApplication::translate("OpenDialog", "图片文件(%1);;所有文件(*)")
+        .arg(patterns.join(QLatin1Char(' ')));
 }
 
 QString runOpenDialog()
@@ -23,7 +32,7 @@ QString runOpenDialog()
     QFileDialog dialog;
     // Qt's own dialog, which speaks the window's language.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setWindowTitle(QStringLiteral("打开图片"));
+    dialog.setWindowTitle(QCoreApplication::translate("OpenDialog", "打开图片"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(openDialogFilter());

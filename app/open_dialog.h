@@ -3,6 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+// The extensions (lower case, without the dot) of every format the engine
+// reads.
+QStringList pictureExtensions();
 
 // "图片文件(*.jpg *.jpeg ... *.gif)" and, after it, every file: the name
 // patterns of every format the engine reads, in both cases.

@@ -9,17 +9,6 @@ namespace {
 
 constexpr int kProgressBarHeight = 3;
 
-// The empty window says what it takes and how else to open a picture.
-const QString& hintText()
-{
-    static const QString text = QStringLiteral(
-        "把图片拖到这里\n\n"
-        "JPEG、PNG、BMP、TIFF、GIF、WebP、\n"
-        "HEIC/HEIF、AVIF、PCX、Photo CD\n\n"
-        "或按 Ctrl+O 打开图片");
-    return text;
-}
-
 } // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
@@ -41,6 +30,14 @@ void PictureBox::setPicture(const QByteArray& bytes, const DecodedPreview& decod
     everHeldPicture_ = everHeldPicture_ || !decoded.image.isNull();
     if (isZoomed())
         decodeResultDetail();
+    update();
+}
+
+void PictureBox::setNotice(const QString& notice)
+{
+    if (notice == notice_)
+        return;
+    notice_ = notice;
     update();
 }
 
@@ -117,7 +114,7 @@ void PictureBox::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
     QPainter painter(this);
     const DecodedPreview& picture = shown();
-    if (!everHeldPicture_)
+    if (showsHint())
         paintHint(painter);
     if (!picture.image.isNull()) {
         const QRect area = contentsRect();
@@ -140,6 +137,8 @@ void PictureBox::paintEvent(QPaintEvent* event)
             painter.drawImage(visible, pixels, from);
         }
     }
+    if (!notice_.isEmpty())
+        paintNotice(painter, !picture.image.isNull());
     if (progress_ >= 0) {
         const QRect area = contentsRect();
         const QRect bar(area.left(), area.bottom() + 1 - kProgressBarHeight,
@@ -148,17 +147,48 @@ void PictureBox::paintEvent(QPaintEvent* event)
     }
 }
 
-void PictureBox::paintHint(QPainter& painter)
+QFont PictureBox::messageFont() const
 {
-    painter.save();
     // Larger than the bar's text and in a proportional face, but quieter
-    // than a label: it goes once a picture is there.
+    // than a label.
     QFont font = this->font();
     font.setFamilies({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(15);
-    painter.setFont(font);
+    return font;
+}
+
+void PictureBox::paintHint(QPainter& painter)
+{
+    painter.save();
+    painter.setFont(messageFont());
     painter.setPen(QColor(0x60, 0x60, 0x60));
-    painter.drawText(contentsRect(), Qt::AlignCenter, hintText());
+    // The empty window says what it takes and how else to open a picture.
+    painter.drawText(contentsRect(), Qt::AlignCenter,
+                     tr("把图片拖到这里\n\n"
+                        "JPEG、PNG、BMP、TIFF、GIF、WebP、\n"
+                        "HEIC/HEIF、AVIF、PCX、Photo CD\n\n"
+                        "或按 Ctrl+O 打开图片"));
+    painter.restore();
+}
+
+void PictureBox::paintNotice(QPainter& painter, bool overPicture)
+{
+    painter.save();
+    painter.setFont(messageFont());
+    const QRect area = contentsRect().adjusted(12, 8, -12, -8);
+    constexpr int flags = Qt::AlignHCenter | Qt::TextWordWrap;
+    if (overPicture) {
+        // A band across the top, dark enough to read on any picture.
+        const QRect text = painter.boundingRect(area, flags | Qt::AlignTop, notice_);
+        painter.fillRect(QRect(contentsRect().left(), contentsRect().top(),
+                               contentsRect().width(), text.bottom() + 8 - contentsRect().top()),
+                         QColor(0, 0, 0, 170));
+        painter.setPen(Qt::white);
+        painter.drawText(area, flags | Qt::AlignTop, notice_);
+    } else {
+        painter.setPen(QColor(0xa0, 0x20, 0x20));
+        painter.drawText(area, flags | Qt::AlignVCenter, notice_);
+    }
     painter.restore();
 }
 

@@ -2,7 +2,8 @@
 // them decoded, centred and shrunk to fit when they are larger than the box.
 // While the left button is held on it, it shows the source picture instead.
 //
-// Around that: a hint while it never had a picture, a zoom chosen with the
+// Around that: a hint while it never had a picture, a notice of what went
+// wrong, a zoom chosen with the
 // wheel or + and − (the source held at the same zoom and place), and a thin
 // bar along its bottom edge while a long conversion runs.
 #pragma once
@@ -52,8 +53,14 @@ public:
     // How far the conversion under way is, 0 to 100; -1 shows no bar.
     void setProgress(int percent);
     int progress() const { return progress_; }
-    // Whether the box still invites a drop: it never held a picture.
-    bool showsHint() const { return !everHeldPicture_; }
+    // Whether the box still invites a drop: it never held a picture and
+    // has no notice to show.
+    bool showsHint() const { return !everHeldPicture_ && notice_.isEmpty(); }
+    // Words about the result where the eye is: in place of the picture (and
+    // of the hint) when there is none, along the top over it when there is.
+    // Empty shows none.
+    void setNotice(const QString& notice);
+    QString notice() const { return notice_; }
 
 signals:
     void doubleClicked();
@@ -69,9 +76,13 @@ private:
     // The result at its own size, decoded from its bytes the first time a
     // zoom needs more pixels than the preview has.
     void decodeResultDetail();
+    // The face of the hint and the notice.
+    QFont messageFont() const;
     void paintHint(QPainter& painter);
+    void paintNotice(QPainter& painter, bool overPicture);
 
     QByteArray bytes_;
+    QString notice_;
     DecodedPreview result_;
     DecodedPreview source_;
     PictureZoom zoom_;

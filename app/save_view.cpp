@@ -2,6 +2,7 @@
 
 #include "open_dialog.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,7 +20,7 @@ QString runSaveDialog(const SaveDialogSettings& settings)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("图片文件(*.jpg *.jpeg)"));
+    dialog.setNameFilter(QCoreApplication::translate("SaveView", "图片文件(*.jpg *.jpeg)"));
     if (!settings.folder.isEmpty())
         dialog.setDirectory(settings.folder);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
@@ -33,7 +34,7 @@ QString runSaveDialog(const SaveDialogSettings& settings)
 int runMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
                   QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, QStringLiteral("信息："), text, buttons);
+    QMessageBox box(icon, QCoreApplication::translate("SaveView", "信息："), text, buttons);
     box.setDefaultButton(defaultButton);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -65,21 +66,21 @@ QString writeFailureCause(int error)
     switch (error) {
     case EACCES:
     case EPERM:
-        return QStringLiteral("没有写入权限");
+        return QCoreApplication::translate("SaveView", "没有写入权限");
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("文件夹不存在");
+        return QCoreApplication::translate("SaveView", "文件夹不存在");
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("磁盘已满");
+        return QCoreApplication::translate("SaveView", "磁盘已满");
     case EROFS:
-        return QStringLiteral("只读的磁盘");
+        return QCoreApplication::translate("SaveView", "只读的磁盘");
     case EISDIR:
-        return QStringLiteral("这是一个文件夹");
+        return QCoreApplication::translate("SaveView", "这是一个文件夹");
     case ENAMETOOLONG:
-        return QStringLiteral("文件名太长");
+        return QCoreApplication::translate("SaveView", "文件名太长");
     default:
-        return QStringLiteral("无法写入文件");
+        return QCoreApplication::translate("SaveView", "无法写入文件");
     }
 }
 
@@ -132,7 +133,8 @@ qsizetype finalComponentStart(const QString& path)
 
 DesktopSeams systemDesktop()
 {
-    return {runSaveDialog, showMessageBox, askQuestion, startViewer, runOpenDialog};
+    return {runSaveDialog, showMessageBox, askQuestion, startViewer, runOpenDialog,
+            runBatchDestinationDialog};
 }
 
 void saveCopy(const QByteArray& picture, const QString& sourcePath, const DesktopSeams& desktop)
@@ -148,18 +150,18 @@ void saveCopy(const QByteArray& picture, const QString& sourcePath, const Deskto
     // The dialog asked before replacing what was typed, not this name.
     const QString chosen = withJpegExtension(typed);
     if (chosen != typed && QFileInfo::exists(chosen)
-        && !desktop.askYesNo(QStringLiteral("“%1”已存在。要替换它吗？").arg(nameOf(chosen))))
+        && !desktop.askYesNo(QCoreApplication::translate("SaveView", "“%1”已存在。要替换它吗？").arg(nameOf(chosen))))
         return;
     if (sameFile(chosen, sourcePath)
-        && !desktop.askYesNo(QStringLiteral("“%1”是原图。要用压缩后的图片替换原图吗？原图将无法恢复。")
+        && !desktop.askYesNo(QCoreApplication::translate("SaveView", "“%1”是原图。要用压缩后的图片替换原图吗？原图将无法恢复。")
                                  .arg(nameOf(chosen))))
         return;
     const QString failure = writeWholeFile(chosen, picture);
     if (failure.isEmpty())
-        desktop.showMessage(QMessageBox::Information, QStringLiteral("保存成功"));
+        desktop.showMessage(QMessageBox::Information, QCoreApplication::translate("SaveView", "保存成功"));
     else
         desktop.showMessage(QMessageBox::Critical,
-                            QStringLiteral("保存失败（") + failure + QStringLiteral("）"));
+                            QCoreApplication::translate("SaveView", "保存失败（%1）").arg(failure));
 }
 
 void openFullScreenViewer(const QByteArray& picture, const QString& outputPath,
@@ -169,8 +171,9 @@ void openFullScreenViewer(const QByteArray& picture, const QString& outputPath,
         return;
     if (!desktop.openViewer(outputPath))
         desktop.showMessage(QMessageBox::Information,
-                            QStringLiteral("没有找到图片查看器（xdg-open），无法全屏显示。"
-                                           "可以安装 xdg-utils，或先保存图片再打开。"));
+                            QCoreApplication::translate("SaveView",
+                                                       "没有找到图片查看器（xdg-open），无法全屏显示。"
+                                                       "可以安装 xdg-utils，或先保存图片再打开。"));
 }
 
 QString folderOfPath(const QString& path)

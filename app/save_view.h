@@ -6,6 +6,8 @@
 // DesktopSeams so that tests can stand in for the user and the desktop.
 #pragma once
 
+#include "batch/batch_destination.h"
+
 #include <QByteArray>
 #include <QMessageBox>
 #include <QString>
@@ -31,6 +33,8 @@ struct DesktopSeams {
     std::function<bool(const QString& path)> openViewer;
     // Runs the open dialog; the chosen picture, or empty when cancelled.
     std::function<QString()> chooseOpenPath;
+    // Asks where "Save all" writes a batch.
+    std::function<BatchDestination()> chooseBatchDestination;
 };
 
 // Qt's own save and open dialogs, QMessageBox titled "信息：" and xdg-open.

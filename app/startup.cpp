@@ -1,20 +1,24 @@
 #include "startup.h"
 
 #include "app_state.h"
+#include "batch/batch_sources.h"
 #include "main_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QScreen>
 #include <QStyle>
-#include <QTranslator>
 
 void onWindowCreated(MainWindow& window, AppState& state, const QStringList& arguments)
 {
     state.setArguments(arguments);
-    if (!arguments.isEmpty()) {
-        state.setSourcePath(sourcePathFromArgument(arguments.front(), QDir::currentPath()));
+    QStringList paths;
+    for (const QString& argument : arguments)
+        paths << sourcePathFromArgument(argument, QDir::currentPath());
+    if (opensBatch(paths)) {
+        window.openBatch(picturesIn(paths));
+    } else if (!paths.isEmpty()) {
+        state.setSourcePath(paths.front());
         window.startCompressionJob();
     }
     window.lockSizeBox(window.编辑框3);
@@ -28,16 +32,6 @@ QString sourcePathFromArgument(const QString& argument, const QString& startFold
     if (argument.isEmpty() || !QDir::isRelativePath(argument))
         return argument;
     return QDir(startFolder).absoluteFilePath(argument);
-}
-
-void speakChinese(QCoreApplication& application)
-{
-    auto* translator = new QTranslator(&application);
-    if (translator->load(QStringLiteral("qtbase_zh_CN"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(translator);
-    else
-        delete translator;
 }
 
 QSize openingClientSize(QSize designed, const QRect& available)

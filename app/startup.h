@@ -10,21 +10,17 @@
 
 class AppState;
 class MainWindow;
-class QCoreApplication;
 class QWidget;
 
-// `arguments` are those after the program's own path; only the first one is
-// used. A relative path is taken from the folder the program started in.
+// `arguments` are those after the program's own path: one picture opens as
+// designed, several (or a folder) open the batch list. A relative path is
+// taken from the folder the program started in.
 void onWindowCreated(MainWindow& window, AppState& state, const QStringList& arguments);
 
 // The source named by one command-line argument: the argument as the system
 // passed it, quotes and all, made absolute against `startFolder` when
 // relative.
 QString sourcePathFromArgument(const QString& argument, const QString& startFolder);
-
-// Qt's own texts (dialog buttons, the file dialog) in Chinese, like the
-// window's; English where the translations are not installed.
-void speakChinese(QCoreApplication& application);
 
 // The client size the window opens with on a screen whose free area (task
 // bars and panels left out) is `available`: the designed size, made smaller

@@ -206,6 +206,7 @@ bool SourceRows::finish(ConversionReport& report)
                    facts.warnings.empty() ? std::string("damaged data") : facts.warnings.front());
         return false;
     }
+    report.salvaged = facts.damaged;
     return true;
 }
 

@@ -25,6 +25,8 @@ expected=(
   /usr/share/icons/hicolor/128x128/apps/velmora.png
   /usr/share/icons/hicolor/256x256/apps/velmora.png
   /usr/share/metainfo/io.github.velmora.Velmora.metainfo.xml
+  /usr/share/kio/servicemenus/velmora-compress.desktop
+  /usr/share/nemo/actions/velmora.nemo_action
   /usr/share/man/man1/velmora.1.gz
   /usr/share/man/man1/velmora-convert.1.gz
   /usr/share/bash-completion/completions/velmora-convert
@@ -59,6 +61,16 @@ release_version=$(grep -o -m 1 '<release version="[^"]*"' "$metainfo" | cut -d '
 desktop-file-validate "$unpacked/usr/share/applications/velmora.desktop" ||
   fail "desktop-file-validate rejects the desktop entry"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+
+# Several files chosen in a file manager open one window with a row each:
+# every entry hands all of them to one velmora. (The service menu and the
+# Nemo action have no validator; desktop-file-validate knows applications
+# only.)
+for entry in usr/share/applications/velmora.desktop usr/share/kio/servicemenus/velmora-compress.desktop \
+             usr/share/nemo/actions/velmora.nemo_action; do
+  exec_line=$(grep -m 1 '^Exec=' "$unpacked/$entry")
+  [[ $exec_line == "Exec=velmora %F" ]] || fail "$entry: $exec_line, not one window for all files"
+done
 
 # Every warning of man and groff counts: lintian reports them too.
 for page in "$unpacked"/usr/share/man/man1/*.1.gz; do

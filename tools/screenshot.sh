@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Usage: tools/screenshot.sh [--scale N] [--screen WxH] [--palette] [IMAGE] OUT.png
-# Opens Velmora on IMAGE under a virtual X server of the given screen size
+# Usage: tools/screenshot.sh [--scale N] [--screen WxH] [--palette] [IMAGE...] OUT.png
+# Opens Velmora on IMAGE (several open the batch list) under a virtual X server of the given screen size
 # (default 1280x800) and Qt scale factor (default 1), waits until the caption
 # shows the result's size, saves a PNG of the window (and prints its caption,
 # which no window manager draws there) and closes it again.
@@ -12,7 +12,7 @@
 # when the program is missing.
 set -euo pipefail
 usage() {
-  echo "usage: $0 [--scale N] [--screen WxH] [--palette] [IMAGE] OUT.png" >&2
+  echo "usage: $0 [--scale N] [--screen WxH] [--palette] [IMAGE...] OUT.png" >&2
   exit 2
 }
 scale=1
@@ -26,11 +26,13 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     *) usage ;;
   esac
 done
-case $# in
-  1) image="" ; out=$(realpath -m -- "$1") ;;
-  2) image=$(realpath -- "$1"); out=$(realpath -m -- "$2") ;;
-  *) usage ;;
-esac
+[[ $# -ge 1 ]] || usage
+out=$(realpath -m -- "${@: -1}")
+images=()
+for image in "${@:1:$#-1}"; do
+  images+=("$(realpath -- "$image")")
+done
+image=${images[0]:-}
 cd "$(dirname "$0")/.."
 
 need=()
@@ -61,17 +63,24 @@ if [[ -z "$image" ]]; then
     image="$scratch/sample.png"
     "$build/tools/velmora-sample" 2560 1920 "$image" >/dev/null
   fi
+  images=("$image")
 fi
 
-export VELMORA="$PWD/$build/app/velmora" IMAGE="$image" OUT="$out" SHOT_TMPDIR="$scratch"
+# The images travel to the inner shell one a line.
+export VELMORA="$PWD/$build/app/velmora" IMAGES="$(printf '%s\n' "${images[@]}")" OUT="$out" \
+  SHOT_TMPDIR="$scratch"
 export QT_SCALE_FACTOR="$scale"
 xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
   set -euo pipefail
-  TMPDIR="$SHOT_TMPDIR" "$VELMORA" "$IMAGE" &
+  mapfile -t images <<<"$IMAGES"
+  TMPDIR="$SHOT_TMPDIR" "$VELMORA" "${images[@]}" &
   pid=$!
+  # The window speaks the language of LANG; the X tools need only a locale
+  # that exists.
+  export LC_ALL=C.UTF-8
   window=""
   for _ in $(seq 1 300); do
-    window=$(xwininfo -root -tree | grep "文件大小" | awk "{print \$1}" | head -1 || true)
+    window=$(xwininfo -root -tree | grep "Velmora  -  " | awk "{print \$1}" | head -1 || true)
     [[ -n "$window" ]] && break
     sleep 0.1
   done
@@ -80,6 +89,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
     kill "$pid"; exit 1
   fi
   sleep 0.5 # let the preview paint
+  # A batch list fills in its rows meanwhile.
+  [[ ${#images[@]} -eq 1 ]] || sleep 3
   # The virtual screen has no window manager to draw the caption: say it.
   xwininfo -id "$window" | sed -n "s/^xwininfo: Window id: [^ ]* \"\(.*\)\"$/caption: \1/p" >&2
   import -window "$window" "$OUT"

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libstb-dev
   libheif-dev libwebp-dev libgif-dev libexiv2-dev
-  qt6-base-dev libqt6svg6 qt6-translations-l10n
+  qt6-base-dev libqt6svg6 qt6-translations-l10n qt6-l10n-tools
   libgtest-dev parallel libimage-exiftool-perl
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-zenhei

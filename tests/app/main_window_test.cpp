@@ -2,6 +2,7 @@
 // boxes, the percent arrows, Esc and dropped files.
 #include "app_state.h"
 #include "app_test_support.h"
+#include "batch/batch_list.h"
 #include "compression_job.h"
 #include "main_window.h"
 #include "picture_box.h"
@@ -316,9 +317,9 @@ void MainWindowTest::droppedFiles_data()
         << "外形框1" << QStringList{"/no/such/a.jpg"} << "/no/such/a.jpg";
     QTest::newRow("one file on a percent box")
         << "编辑框1" << QStringList{"/no/such/a.jpg"} << "/no/such/a.jpg";
+    // Several open the batch list, whose first row is shown.
     QTest::newRow("two files at once")
-        << "图片框1" << QStringList{"/no/such/a.jpg", "/no/such/b c.bmp"}
-        << "/no/such/a.jpg\r\n/no/such/b c.bmp\r\n";
+        << "图片框1" << QStringList{"/no/such/a.jpg", "/no/such/b c.bmp"} << "/no/such/a.jpg";
 }
 
 void MainWindowTest::droppedFiles()
@@ -327,8 +328,12 @@ void MainWindowTest::droppedFiles()
     QFETCH(QStringList, paths);
     QFETCH(QString, source);
     onWindowCreated(*window_, *state_, {});
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    // Several open the list unseen: painting its header makes Qt's raster
+    // engine use a thread pool that ThreadSanitizer cannot see into.
+    if (paths.size() == 1) {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
     auto* widget = window_->findChild<QWidget*>(target);
     QVERIFY(widget);
 
@@ -351,10 +356,14 @@ void MainWindowTest::droppedFiles()
     QVERIFY(waitForCompression(*window_));
     // No file has that name: an empty preview, a size of 0 and the cause.
     QCOMPARE(window_->图片框1->pictureSize(), 0);
-    QCOMPARE(window_->windowTitle(),
-             QStringLiteral("Velmora  -  文件大小：0KB")
-                 + (paths.size() == 1 ? QStringLiteral("（找不到文件）")
-                                      : QStringLiteral("（一次只能转换一张图片）")));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Velmora  -  文件大小：0KB（找不到文件）"));
+    QCOMPARE(window_->batchList->isHidden(), paths.size() == 1);
+    if (paths.size() > 1) {
+        QVERIFY(QTest::qWaitFor([this] { return !window_->isBatchRunning(); }, 120000));
+        QCOMPARE(window_->batchList->rowCount(), paths.size());
+        for (int row = 0; row < paths.size(); ++row)
+            QCOMPARE(window_->batchList->cell(row, 4), QStringLiteral("（找不到文件）"));
+    }
 }
 
 void MainWindowTest::dropsOtherThanLocalFilesAreRefused_data()

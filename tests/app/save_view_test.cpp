@@ -7,6 +7,7 @@
 #include "picture_box.h"
 #include "save_view.h"
 #include "startup.h"
+#include "user_language.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,6 +55,7 @@ struct DesktopRecorder {
                     viewed << path;
                     return true;
                 },
+                {},
                 {}};
     }
 };
@@ -408,7 +410,7 @@ void SaveViewTest::systemQuestionDefaultsToNo()
 
 void SaveViewTest::qtSpeaksChinese()
 {
-    speakChinese(*QCoreApplication::instance());
+    speakLanguage(*QCoreApplication::instance(), QString());
     QMessageBox box(QMessageBox::Question, QString(), QString(),
                     QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));

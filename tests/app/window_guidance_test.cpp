@@ -14,6 +14,7 @@
 #include "up_down_arrows.h"
 #include "velmora/convert.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QFontInfo>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -97,6 +99,8 @@ private slots:
     void openingSizeFitsTheScreen_data();
     void openingSizeFitsTheScreen();
     void percentSignsStandBesideTheirBoxes();
+    void damagedPictureSaysSoInTheBox();
+    void heldSourceFollowsTheWindowSize();
 
 private:
     void showActive();
@@ -216,7 +220,6 @@ void WindowGuidanceTest::causeFollowsZeroKilobytes_data()
     QTest::addColumn<QString>("quality");
     QTest::addColumn<QString>("cause");
     QTest::newRow("a text file") << "text" << "70" << "（无法读取：不是支持的图片格式）";
-    QTest::newRow("several files dropped") << "two" << "70" << "（一次只能转换一张图片）";
     QTest::newRow("quality letters") << "picture" << "abc" << "（压缩率须为 1 到 100）";
     QTest::newRow("quality wrapped to 0") << "picture" << "wrap" << "（压缩率须为 1 到 100）";
     QTest::newRow("a picture too large") << "huge" << "70" << "（图片过大：26000×26000）";
@@ -233,9 +236,6 @@ void WindowGuidanceTest::causeFollowsZeroKilobytes()
     QString path = picture;
     if (source == QLatin1String("text")) {
         path = writeBytes(QStringLiteral("notes.jpg"), "just some words\n");
-    } else if (source == QLatin1String("two")) {
-        // As a drop of two files hands them over.
-        path = picture + QStringLiteral("\r\n") + picture + QStringLiteral("\r\n");
     } else if (source == QLatin1String("huge")) {
         // A 24-bit BMP header that declares 26000 × 26000 pixels.
         QByteArray bmp("BM", 2);
@@ -294,16 +294,19 @@ void WindowGuidanceTest::emptyWindowShowsAHint()
     }
     QVERIFY2(colours.size() > 2, "no hint drawn");
 
-    // A failure leaves it; the first picture replaces it for good.
+    // A failure replaces it with its cause, the first picture for good.
     const QString notes = writeBytes(QStringLiteral("notes.txt"), "words\n");
     compress(notes);
-    QVERIFY(box->showsHint());
+    QVERIFY(!box->showsHint());
+    QCOMPARE(box->notice(), QStringLiteral("（无法读取：不是支持的图片格式）"));
     const QString picture = files_->filePath(QStringLiteral("picture.jpg"));
     QVERIFY(writeJpegFixture(picture, QSize(40, 30)));
     compress(picture);
     QVERIFY(!box->showsHint());
+    QVERIFY(box->notice().isEmpty());
     compress(notes);
     QVERIFY(!box->showsHint());
+    QCOMPARE(box->notice(), QStringLiteral("（无法读取：不是支持的图片格式）"));
 }
 
 void WindowGuidanceTest::openShortcutStartsAJob()
@@ -567,6 +570,75 @@ void WindowGuidanceTest::percentSignsStandBesideTheirBoxes()
         QVERIFY2(signLeft > arrowsRight && signLeft <= arrowsRight + 8,
                  qPrintable(QStringLiteral("%1 after %2").arg(signLeft).arg(arrowsRight)));
     }
+}
+
+// What decodes of a cut-off JPEG is shown, with a word that it is damaged
+// over it; a whole picture afterwards shows none.
+void WindowGuidanceTest::damagedPictureSaysSoInTheBox()
+{
+    showActive();
+    const QString whole = files_->filePath(QStringLiteral("whole.jpg"));
+    QVERIFY(writeJpegFixture(whole, QSize(320, 240)));
+    const QByteArray bytes = readFileBytes(whole);
+    const QString cut = writeBytes(QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2));
+
+    PictureBox* box = window_->图片框1;
+    compress(cut);
+    QVERIFY(box->pictureSize() > 0);
+    QCOMPARE(box->notice(), QStringLiteral("图片已损坏，只显示了能读出的部分"));
+    // The notice is painted over the picture's top, in white on a dark band.
+    const QImage shown = box->grab().toImage();
+    bool whiteText = false;
+    for (int x = box->contentsRect().left(); x <= box->contentsRect().right() && !whiteText; ++x) {
+        for (int y = box->contentsRect().top(); y < box->contentsRect().top() + 30; ++y)
+            whiteText = whiteText || shown.pixel(x, y) == qRgb(255, 255, 255);
+    }
+    QVERIFY(whiteText);
+
+    compress(whole);
+    QVERIFY(box->notice().isEmpty());
+}
+
+// The source held under the button is decoded again for the box's size
+// after a resize: shrunk when the window is small, and pixel for pixel once
+// the window is large enough for the picture's own size; the result too.
+void WindowGuidanceTest::heldSourceFollowsTheWindowSize()
+{
+    window_->refitDelayMs = 0;
+    // Resized unseen: a shown window would paint the stretched pixels on
+    // the way, which Qt's raster engine spreads over a thread pool that
+    // ThreadSanitizer cannot see into. The resize events are what matter.
+    const auto resizeTo = [this](QSize size) {
+        const QSize old = window_->size();
+        window_->resize(size);
+        QResizeEvent event(size, old);
+        QApplication::sendEvent(window_.get(), &event);
+    };
+    resizeTo(QSize(300, 260));
+    const QImage pattern = stripedPattern(QSize(400, 240));
+    const QString source = writePicture(QStringLiteral("stripes.png"), pattern);
+    QVERIFY(!source.isEmpty());
+    window_->编辑框1->setText(QStringLiteral("95"));
+    compress(source);
+    PictureBox* box = window_->图片框1;
+    box->setShowingSource(true);
+    QVERIFY(box->shownImage().width() < pattern.width());
+
+    resizeTo(QSize(640, 560));
+    QTRY_COMPARE(box->shownImage().size(), pattern.size());
+    QVERIFY(waitForCompression(*window_));
+    QCOMPARE(box->zoomScale(), 1.0);
+    QCOMPARE(pixelsNotOneToOne(box, box->picturePlace(), pattern), 0);
+    box->setShowingSource(false);
+    QCOMPARE(box->shownImage().size(), pattern.size());
+
+    // Smaller again: the source is decoded for the smaller place, not
+    // squeezed from the larger pixels.
+    resizeTo(QSize(300, 260));
+    box->setShowingSource(true);
+    QTRY_COMPARE(box->shownImage().size(), box->picturePlace().size());
+    QVERIFY(box->shownImage().width() < pattern.width());
+    box->setShowingSource(false);
 }
 
 QTEST_MAIN(WindowGuidanceTest)

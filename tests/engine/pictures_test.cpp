@@ -401,12 +401,15 @@ TEST_F(PicturesTest, DamagedFilesFailUnlessSalvagedAndTheWindowShowsWhatDecodes)
     EXPECT_EQ(refused.result, kSourceUnreadable);
     EXPECT_EQ(refused.cause, FailureCause::damaged);
     EXPECT_EQ(refused.detail, "data ends early");
+    EXPECT_FALSE(refused.salvaged);
     EXPECT_EQ(readFileBytes(destination_), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 
     const ConversionReport salvaged = convert(half, {.salvage = true});
     EXPECT_EQ(salvaged.result, kConverted);
     EXPECT_EQ(salvaged.warnings, std::vector<std::string>{"data ends early"});
+    EXPECT_TRUE(salvaged.salvaged);
     EXPECT_EQ(decodeJpegFixture(destination_).height, 64);
+    EXPECT_FALSE(convert(readFileBytes(good), {.salvage = true}).salvaged);
 
     const std::string source = temp_.file("half.jpg");
     writeFileBytes(source, half);
@@ -420,6 +423,7 @@ TEST_F(PicturesTest, DamagedFilesFailUnlessSalvagedAndTheWindowShowsWhatDecodes)
     const ConversionReport pngSalvaged = convert(png, {.salvage = true});
     EXPECT_EQ(pngSalvaged.result, kConverted);
     EXPECT_EQ(pngSalvaged.warnings, std::vector<std::string>{"data ends early"});
+    EXPECT_TRUE(pngSalvaged.salvaged);
 }
 
 TEST_F(PicturesTest, LayoutsNotReadAreRefusedByName)

@@ -122,6 +122,8 @@ struct ConversionReport {
     // Things worth knowing about a file that still converted, in words
     // ("data ends early", "first of 3 frames").
     std::vector<std::string> warnings;
+    // The file is damaged and what decoded of it was converted (salvage).
+    bool salvaged = false;
 
     std::string format;  // "PNG"; empty when no reader took the file
     std::string variant; // "16-bit RGBA, interlaced"
