@@ -5,6 +5,7 @@
 #include "batch/batch_list.h"
 #include "batch/batch_sources.h"
 #include "failure_words.h"
+#include "metadata_copy.h"
 #include "output_plan.h"
 #include "picture_box.h"
 #include "up_down_arrows.h"
@@ -351,6 +352,10 @@ void MainWindow::saveAllBatch()
     // Saved files are as the command line writes them: a damaged file is
     // refused by name rather than half saved.
     rules.settings.salvage = false;
+    rules.keepMetadata = destination.keepMetadata;
+    // On this thread, before any worker copies metadata.
+    if (rules.keepMetadata)
+        prepareMetadataCopy();
     batchSaving_ = true;
     batchList->restart(tr("保存中"));
     batch_.save(plan.files, rules);

@@ -1,5 +1,6 @@
 #include "batch_destination.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -17,10 +18,15 @@ BatchDestination runBatchDestinationDialog()
             .arg(QLatin1String(kBatchSuffix)),
         QMessageBox::AcceptRole);
     box.setDefaultButton(folder);
+    // Owned by the box, which outlives every read below.
+    auto* keep = new QCheckBox(
+        QCoreApplication::translate("BatchDestination", "保留拍摄信息（相机、日期、作者，不含位置）"));
+    box.setCheckBox(keep);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+    const bool keepMetadata = keep->isChecked();
     if (box.clickedButton() == beside)
-        return {true, QString()};
+        return {true, QString(), keepMetadata};
     if (box.clickedButton() != folder)
         return {};
     QFileDialog dialog;
@@ -31,5 +37,5 @@ BatchDestination runBatchDestinationDialog()
     dialog.setWindowTitle(QCoreApplication::translate("BatchDestination", "选择保存的文件夹"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return {true, dialog.selectedFiles().front()};
+    return {true, dialog.selectedFiles().front(), keepMetadata};
 }

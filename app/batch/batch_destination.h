@@ -11,7 +11,11 @@ struct BatchDestination {
     bool chosen = false;
     // Empty: beside the sources.
     QString folder;
+    // Exif, XMP and IPTC carried over from the allow list, without positions
+    // and place names, as velmora-convert --keep-metadata does.
+    bool keepMetadata = false;
 };
 
-// Asks which of the two, then for the folder; nothing chosen when cancelled.
+// Asks which of the two and whether to keep the metadata, then for the
+// folder; nothing chosen when cancelled.
 BatchDestination runBatchDestinationDialog();

@@ -11,6 +11,10 @@
 <context>
     <name>BatchDestination</name>
     <message>
+        <source>保留拍摄信息（相机、日期、作者，不含位置）</source>
+        <translation>Fotodaten behalten (Kamera, Datum, Urheber; ohne Ort)</translation>
+    </message>
+    <message>
         <source>把全部压缩结果保存到哪里？</source>
         <translation>Wohin sollen alle Ergebnisse gespeichert werden?</translation>
     </message>

@@ -11,6 +11,10 @@
 <context>
     <name>BatchDestination</name>
     <message>
+        <source>保留拍摄信息（相机、日期、作者，不含位置）</source>
+        <translation>Garder les informations de la photo (appareil, date, auteur ; sans lieu)</translation>
+    </message>
+    <message>
         <source>把全部压缩结果保存到哪里？</source>
         <translation>Où enregistrer tous les résultats ?</translation>
     </message>

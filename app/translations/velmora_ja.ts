@@ -11,6 +11,10 @@
 <context>
     <name>BatchDestination</name>
     <message>
+        <source>保留拍摄信息（相机、日期、作者，不含位置）</source>
+        <translation>撮影情報を残す（カメラ・日時・作者。位置は除く）</translation>
+    </message>
+    <message>
         <source>把全部压缩结果保存到哪里？</source>
         <translation>すべての結果をどこに保存しますか？</translation>
     </message>

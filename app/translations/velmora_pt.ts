@@ -11,6 +11,10 @@
 <context>
     <name>BatchDestination</name>
     <message>
+        <source>保留拍摄信息（相机、日期、作者，不含位置）</source>
+        <translation>Manter os dados da foto (câmera, data, autor; sem localização)</translation>
+    </message>
+    <message>
         <source>把全部压缩结果保存到哪里？</source>
         <translation>Onde salvar todos os resultados?</translation>
     </message>

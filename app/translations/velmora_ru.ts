@@ -11,6 +11,10 @@
 <context>
     <name>BatchDestination</name>
     <message>
+        <source>保留拍摄信息（相机、日期、作者，不含位置）</source>
+        <translation>Сохранить сведения о снимке (камера, дата, автор; без места)</translation>
+    </message>
+    <message>
         <source>把全部压缩结果保存到哪里？</source>
         <translation>Куда сохранить все результаты?</translation>
     </message>

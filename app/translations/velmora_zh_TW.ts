@@ -11,6 +11,10 @@
 <context>
     <name>BatchDestination</name>
     <message>
+        <source>保留拍摄信息（相机、日期、作者，不含位置）</source>
+        <translation>保留拍攝資訊（相機、日期、作者，不含位置）</translation>
+    </message>
+    <message>
         <source>把全部压缩结果保存到哪里？</source>
         <translation>要把全部壓縮結果儲存到哪裡？</translation>
     </message>

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -97,7 +98,15 @@ QStringList BatchListTest::writeThreePictures()
     const QString b = files_->filePath(QStringLiteral("b.jpg"));
     const QString c = files_->filePath(QStringLiteral("c.tif"));
     writeFileBytes(a.toStdString(), makePng(makeGrainyPicture(160, 120)));
-    writeJpegFixture(b.toStdString(), makeGrainyPicture(120, 90), {.quality = 98});
+    // With an author in its XMP, which "keep the photo details" carries.
+    const std::string xmp =
+        std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator><rdf:Seq><rdf:li>Ann</rdf:li>"
+        "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>";
+    writeJpegFixture(b.toStdString(), makeGrainyPicture(120, 90),
+                     {.quality = 98, .markers = {{0xE1, std::vector<uint8_t>(xmp.begin(), xmp.end())}}});
     writeTiff(c.toStdString(), {makeGradientPicture(96, 64)});
     for (const QString& path : {a, b, c})
         setSourceTime(path);
@@ -137,7 +146,7 @@ void BatchListTest::severalArgumentsOpenOneListAndSaveAllIntoAFolder()
     QCOMPARE(state_->sourcePath(), sources[2]);
 
     const QString folder = files_->filePath(QStringLiteral("out"));
-    window_->desktop.chooseBatchDestination = [folder] { return BatchDestination{true, folder}; };
+    window_->desktop.chooseBatchDestination = [folder] { return BatchDestination{true, folder, true}; };
     window_->saveAllBatch();
     waitForBatch();
     QCOMPARE(messages_, QStringList());
@@ -150,6 +159,11 @@ void BatchListTest::severalArgumentsOpenOneListAndSaveAllIntoAFolder()
         QCOMPARE(written.size(), (QList<QSize>{{160, 120}, {120, 90}, {96, 64}}[row]));
         QCOMPARE(QFileInfo(saved).lastModified().toSecsSinceEpoch(), qint64(kSourceTime));
     }
+    const auto hasXmp = [](const QString& path) {
+        const std::vector<std::string> markers = jpegMarkers(path.toStdString());
+        return std::find(markers.begin(), markers.end(), "APP1 http://ns.adobe.com/xap/1.0/") != markers.end();
+    };
+    QVERIFY(hasXmp(QDir(folder).filePath(QStringLiteral("b.jpg"))));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
 }
 
@@ -171,6 +185,9 @@ void BatchListTest::savingBesideTheSourcesNeverReplacesThem()
                                                + QLatin1String(kBatchSuffix) + QStringLiteral(".jpg"));
         QVERIFY2(QFileInfo::exists(saved), qPrintable(saved));
         QCOMPARE(readFileBytes(sources[row]), original[row]);
+        // Metadata only when asked for.
+        for (const std::string& marker : jpegMarkers(saved.toStdString()))
+            QVERIFY2(marker.rfind("APP1", 0) != 0, marker.c_str());
     }
 
     // Again: the results of the first save exist, and are not replaced.
