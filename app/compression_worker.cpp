@@ -75,13 +75,25 @@ std::optional<QString> CompressionWorker::stop()
     return keptOutput_;
 }
 
+namespace {
+
+// Held while a delivery is posted, and taken by the receiving side before
+// it reads anything the delivery carries, its own worker included: Qt's own
+// hand-over of the event is made with locks that race detectors cannot see,
+// this one they can. Shared by every worker, so that finding it reads
+// nothing that was posted.
+std::mutex& postingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 template <typename Emit>
 void CompressionWorker::deliver(Emit emitSignal)
 {
-    // Posted under the lock, which the receiving side takes before it reads
-    // the payload: Qt's own hand-over of the event is made with locks that
-    // race detectors cannot see, this one they can.
-    std::lock_guard lock(mutex_);
+    std::scoped_lock lock(mutex_, postingLock());
     ++undelivered_;
     // Queued to this object's thread; dropped unseen if the worker is gone
     // by then.
@@ -89,7 +101,7 @@ void CompressionWorker::deliver(Emit emitSignal)
         this,
         [this, emitSignal = std::move(emitSignal)] {
             {
-                std::lock_guard posted(mutex_);
+                std::lock_guard posted(postingLock());
             }
             emitSignal();
             std::lock_guard delivered(mutex_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,20 @@ constexpr double kGraphicShare = 0.02;
 // Cells looked at: every cell of a row of cells in this many.
 constexpr int32_t kCellRowStep = 3;
 
+// Coloured detail in a small region: text, interface elements, a logo, the
+// lines of a chart. Their sharp colour edges lie between flat colours
+// (a cell of this span or less), where a photograph's lie in texture: a
+// cell spanning kDetailSpan with a flat cell on one side across or down and
+// on the other side too. A region of kRegionCells x kRegionCells cells
+// (64 pixels a side) with kRegionEdges of them keeps every colour sample:
+// a line of coloured terminal text has 15, a red heading or logo 27 to 89,
+// while none of the twelve nature photographs of Debian's mate-backgrounds,
+// at their size or shrunk to 1024 pixels, has more than 7.
+constexpr int kFlatSpan = 6;
+constexpr int kDetailSpan = 32;
+constexpr int32_t kRegionCells = 32;
+constexpr int kRegionEdges = 12;
+
 int cellSpan(const ComponentPlane& plane, int32_t x, int32_t y)
 {
     const uint8_t* top = plane.rows[static_cast<size_t>(y)];
@@ -42,6 +57,47 @@ bool hasSharpColourEdges(const ComponentPlane& blue, const ComponentPlane& red)
                 ++sharp;
         }
     return cells > 0 && static_cast<double>(sharp) > kGraphicShare * static_cast<double>(cells);
+}
+
+// The larger span of Cb and Cr in each cell of cell row `cy`.
+void cellRowSpans(const ComponentPlane& blue, const ComponentPlane& red, int32_t cy, std::vector<uint8_t>& spans)
+{
+    for (size_t cx = 0; cx < spans.size(); ++cx) {
+        const int32_t x = static_cast<int32_t>(2 * cx);
+        spans[cx] = static_cast<uint8_t>(std::max(cellSpan(blue, x, 2 * cy), cellSpan(red, x, 2 * cy)));
+    }
+}
+
+bool hasColouredDetail(const ComponentPlane& blue, const ComponentPlane& red)
+{
+    const int32_t across = blue.width / 2;
+    const int32_t down = blue.height / 2;
+    if (across < 1 || down < 1)
+        return false;
+    std::vector<uint8_t> above(static_cast<size_t>(across)), here(above.size()), below(above.size());
+    std::vector<int> edges(static_cast<size_t>((across + kRegionCells - 1) / kRegionCells));
+    cellRowSpans(blue, red, 0, here);
+    for (int32_t cy = 0; cy < down; ++cy) {
+        if (cy + 1 < down)
+            cellRowSpans(blue, red, cy + 1, below);
+        for (int32_t cx = 0; cx < across; ++cx) {
+            const size_t at = static_cast<size_t>(cx);
+            if (here[at] < kDetailSpan)
+                continue;
+            const bool flatLeft = cx > 0 && here[at - 1] <= kFlatSpan;
+            const bool flatRight = cx + 1 < across && here[at + 1] <= kFlatSpan;
+            const bool flatAbove = cy > 0 && above[at] <= kFlatSpan;
+            const bool flatBelow = cy + 1 < down && below[at] <= kFlatSpan;
+            if ((flatLeft || flatAbove) && (flatRight || flatBelow) &&
+                ++edges[static_cast<size_t>(cx / kRegionCells)] >= kRegionEdges)
+                return true;
+        }
+        if ((cy + 1) % kRegionCells == 0)
+            std::fill(edges.begin(), edges.end(), 0);
+        std::swap(above, here);
+        std::swap(here, below);
+    }
+    return false;
 }
 
 } // namespace
@@ -82,5 +138,6 @@ std::optional<Subsampling> subsamplingKnownAhead(bool colour, int quality, Subsa
 
 Subsampling subsamplingOfChroma(const ComponentPlane& blue, const ComponentPlane& red)
 {
-    return hasSharpColourEdges(blue, red) ? Subsampling::none : Subsampling::both;
+    return hasSharpColourEdges(blue, red) || hasColouredDetail(blue, red) ? Subsampling::none
+                                                                          : Subsampling::both;
 }

@@ -26,7 +26,8 @@ SamplingFactors lumaFactors(Subsampling subsampling);
 std::optional<Subsampling> subsamplingKnownAhead(bool colour, int quality, Subsampling requested,
                                                  bool sourceChromaHalved);
 // Automatic's choice once the chroma is seen: every sample kept in pictures
-// with sharp colour edges (palette pictures, screenshots, graphics), which
+// with sharp colour edges (palette pictures, screenshots, graphics) all over
+// or in one small region (coloured text, a logo, a chart's lines), which
 // photographs do not have, where halving them would smear a colour into its
 // neighbour; otherwise 4:2:0. `blue` and `red` are at the picture's size.
 Subsampling subsamplingOfChroma(const ComponentPlane& blue, const ComponentPlane& red);

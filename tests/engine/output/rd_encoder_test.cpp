@@ -182,6 +182,67 @@ TEST_F(RdEncoderTest, KeepsEveryColourSampleOfAPalettePictureAndHalvesAPhotograp
     }
 }
 
+// A line of text in a dot-matrix font, each character 5 x 7 on a 6 x 10
+// grid, its strokes in `ink`: as a terminal or a web page shows it.
+void drawText(TestPicture& picture, int left, int top, int characters, const uint8_t ink[3])
+{
+    uint32_t state = 12345;
+    for (int c = 0; c < characters; ++c)
+        for (int y = 0; y < 7; ++y) {
+            state = state * 1103515245 + 12345;
+            const uint32_t row = state >> 27; // 5 bits of the character's row
+            for (int x = 0; x < 5; ++x)
+                if ((row >> x & 1) != 0)
+                    std::copy(ink, ink + 3, picture.row(top + y) + 3 * (left + 6 * c + x));
+        }
+}
+
+TestPicture filled(int width, int height, const uint8_t colour[3])
+{
+    TestPicture picture{width, height, 3, std::vector<uint8_t>(size_t(width) * height * 3)};
+    for (int i = 0; i < width * height; ++i)
+        std::copy(colour, colour + 3, picture.pixels.data() + 3 * i);
+    return picture;
+}
+
+// Colour detail decides where it is, not how much of it there is: one
+// line of coloured text on a grey screen or a small logo keeps every
+// colour sample, while photographs, and text without colour, are halved.
+TEST_F(RdEncoderTest, KeepsColourDetailWhereverItIs)
+{
+    static const uint8_t screen[3] = {30, 30, 30}, light[3] = {200, 200, 200}, green[3] = {78, 201, 78},
+                         red[3] = {224, 32, 32};
+    TestPicture terminal = filled(400, 240, screen);
+    for (int line = 0; line < 20; ++line)
+        drawText(terminal, 4, 4 + 10 * line, 60, light);
+    TestPicture prompt = terminal;
+    drawText(prompt, 4, 224, 20, green);
+    TestPicture logo = makeGradientPicture(400, 240);
+    for (int y = 200; y < 230; ++y)
+        for (int x = 330; x < 390; ++x)
+            if ((x / 6 + y / 6) % 3 != 0)
+                std::copy(red, red + 3, logo.row(y) + 3 * x);
+    struct Case {
+        const char* name;
+        TestPicture picture;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"grey screen with a line of green text", prompt, "4:4:4"},
+        {"grey screen with grey text only", terminal, "4:2:0"},
+        {"a red logo in a corner of a gradient", logo, "4:4:4"},
+        {"a palette picture", makePalettePicture(240, 160), "4:4:4"},
+        {"photo-like noise", makePhotoLikePicture(400, 240), "4:2:0"},
+    };
+    ConversionRequest request;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(convert(c.picture, request).subsampling, c.expected);
+        // Every choice decodes through libjpeg to the picture.
+        EXPECT_GT(psnr(decoded(), c.picture), 20.0);
+    }
+}
+
 // The same picture at the same quality: fewer bytes than the plain
 // encoder, and the plain encoder's bytes unchanged behind `fast`.
 TEST_F(RdEncoderTest, FastIsThePlainEncoderByteForByte)
