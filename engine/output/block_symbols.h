@@ -21,9 +21,6 @@ inline int sizeCategory(int magnitude)
     return magnitude == 0 ? 0 : 32 - __builtin_clz(static_cast<unsigned>(magnitude));
 }
 
-// Adds the symbols of `levels` (natural order) to `counts`.
-void countAcSymbols(const int16_t levels[64], SymbolCounts& counts);
-
 // Counts of 1 for every symbol a block can use, so that each has a code
 // and a finite price before any block has been counted.
 void seedAcSymbols(SymbolCounts& counts);

@@ -46,8 +46,7 @@ int32_t CoefficientWriter::blocksDown(int component) const
                    int64_t{8} * compressor_.max_v_samp_factor);
 }
 
-bool CoefficientWriter::begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables,
-                              bool progressive)
+bool CoefficientWriter::begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables)
 {
     if (setjmp(error_.jump) != 0)
         return false;
@@ -73,8 +72,7 @@ bool CoefficientWriter::begin(const CoefficientLayout& layout, const std::array<
     }
     compressor_.max_h_samp_factor = layout.luma.across;
     compressor_.max_v_samp_factor = layout.luma.down;
-    if (progressive)
-        jpeg_simple_progression(&compressor_);
+    jpeg_simple_progression(&compressor_);
 
     for (int c = 0; c < layout.components; ++c) {
         const jpeg_component_info& info = compressor_.comp_info[c];

@@ -1,7 +1,8 @@
-// Writes quantised levels chosen elsewhere as a JPEG file in memory,
-// through libjpeg's coefficient interface (jpeg_write_coefficients): libjpeg
-// adds the headers, the padding blocks of the last MCUs, Huffman tables
-// fitted to the levels and, when asked, progressive scans.
+// Writes quantised levels chosen elsewhere as a progressive JPEG file in
+// memory, through libjpeg's coefficient interface (jpeg_write_coefficients):
+// libjpeg adds the headers, the padding blocks of the last MCUs, Huffman
+// tables fitted to the levels and the progressive scans. Baseline files
+// are written by baseline_writer.
 #pragma once
 
 #include "output/chroma_subsampling.h"
@@ -32,8 +33,7 @@ public:
 
     // Sets up the frame and allocates every block. False when libjpeg
     // refused (out of memory).
-    bool begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables,
-               bool progressive);
+    bool begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables);
 
     // Blocks of component c across and down (without the MCU padding).
     int32_t blocksAcross(int component) const;

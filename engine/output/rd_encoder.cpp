@@ -181,7 +181,7 @@ bool writeProgressive(const BaselineFrame& frame, const CodedBlocks& blocks,
 {
     CoefficientWriter writer;
     const CoefficientLayout layout{frame.width, frame.height, blocks.components(), frame.luma};
-    if (!writer.begin(layout, frame.steps, true))
+    if (!writer.begin(layout, frame.steps))
         return false;
     for (int c = 0; c < blocks.components(); ++c)
         for (int32_t row = 0; row < blocks.blocksDown(c); ++row)

@@ -39,16 +39,6 @@ AcPrices::AcPrices(const CodeLengths& lengths)
     zeroRun16 = lengths[kZeroRun16] == 0 ? kNever : lengths[kZeroRun16];
 }
 
-void roundLevels(const float coefficients[64], const QuantSteps& steps, int16_t levels[64])
-{
-    levels[0] = roundedLevel(coefficients[0] * steps.inverseDc, kLargestDcLevel);
-    for (int i = 1; i < 64; ++i) {
-        const int natural = kZigZag[static_cast<size_t>(i)];
-        levels[natural] =
-            roundedLevel(coefficients[natural] * steps.inverseZigZag[static_cast<size_t>(i)], kLargestAcLevel);
-    }
-}
-
 void trellisLevels(const float coefficients[64], const QuantSteps& steps, const AcPrices& prices,
                    float weight, int16_t levels[64])
 {

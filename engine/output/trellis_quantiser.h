@@ -54,9 +54,6 @@ float distortionWeight(const float coefficients[64])
     return kWeight / (kMaskingFloor + energy / 63);
 }
 
-// Plain rounding of every coefficient to its step.
-void roundLevels(const float coefficients[64], const QuantSteps& steps, int16_t levels[64]);
-
 // `coefficients` (orthonormal, natural order) quantised with `steps`; the
 // DC level is rounded.
 void trellisLevels(const float coefficients[64], const QuantSteps& steps, const AcPrices& prices,

@@ -55,6 +55,13 @@ double blockCost(const float coefficients[64], const int16_t levels[64], const Q
     return bits + weight * error;
 }
 
+// Plain rounding of every coefficient to its step.
+void roundLevels(const float coefficients[64], const QuantTable& steps, int16_t levels[64])
+{
+    for (int i = 0; i < 64; ++i)
+        levels[i] = static_cast<int16_t>(std::lround(coefficients[i] / steps[static_cast<size_t>(i)]));
+}
+
 TEST(TrellisQuantiserTest, LoneSmallCoefficientIsDroppedAtLowQualityAndKeptAtHigh)
 {
     const CodeLengths lengths = photoLikeLengths();
