@@ -243,6 +243,33 @@ TEST_F(RdEncoderTest, KeepsColourDetailWhereverItIs)
     }
 }
 
+// Halved colour is stretched back by the decoder's triangle filter; the
+// encoder sharpens the halved samples for it, so that colour edges come
+// back closer to the picture than plain averages do (the plain encoder,
+// whose luma at quality 100 is as exact, shows what averaging alone gives).
+TEST_F(RdEncoderTest, HalvedColourComesBackSharperThanPlainAveraging)
+{
+    static const uint8_t colours[4][3] = {{220, 40, 40}, {40, 60, 210}, {50, 180, 70}, {230, 210, 40}};
+    TestPicture stripes{203, 141, 3, std::vector<uint8_t>(size_t(203) * 141 * 3)};
+    for (int y = 0; y < stripes.height; ++y)
+        for (int x = 0; x < stripes.width; ++x)
+            std::copy(colours[(x / 7 + y / 11) % 4], colours[(x / 7 + y / 11) % 4] + 3, stripes.row(y) + 3 * x);
+    ConversionRequest request;
+    request.quality = 100;
+    request.smoothing = 0;
+    request.subsampling = ChromaSubsampling::both;
+    ASSERT_EQ(convert(stripes, request).subsampling, "4:2:0");
+    const double sharpened = psnr(decoded(), stripes);
+    request.fast = true;
+    request.subsampling = ChromaSubsampling::automatic;
+    ASSERT_EQ(convert(stripes, request).result, kConverted);
+    const double averaged = psnr(decoded(), stripes);
+    // Saturated colours limit how far the halved samples can be pushed (a
+    // decoder clamps them); still half a decibel is a tenth less squared
+    // error over the whole picture.
+    EXPECT_GT(sharpened, averaged + 0.5);
+}
+
 // The same picture at the same quality: fewer bytes than the plain
 // encoder, and the plain encoder's bytes unchanged behind `fast`.
 TEST_F(RdEncoderTest, FastIsThePlainEncoderByteForByte)
