@@ -5,15 +5,15 @@
 #include "jpeg_codec.h"
 #include "lossless/jpeg_transcode.h"
 #include "output/byte_output.h"
-#include "output/decoded_rows.h"
-#include "output/output_rows.h"
-#include "output/quality_search.h"
 #include "output/rd_encoder.h"
 #include "output/rd_trials.h"
-#include "output/resized_rows.h"
 #include "output/ycc_rows.h"
 #include "pixel_image.h"
+#include "plain/plain_trials.h"
 #include "readers/reader_chain.h"
+#include "rows/decoded_rows.h"
+#include "rows/output_rows.h"
+#include "rows/resized_rows.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -261,13 +261,35 @@ struct EncodedPicture {
     std::string subsampling;
 };
 
+// What each encoder takes of the request, beside the colour profile that
+// fits the output and whether the source had already halved its chroma.
+JpegSettings plainSettings(const ConversionRequest& request, const std::vector<uint8_t>* profile)
+{
+    return {request.quality, request.smoothing, request.optimise, profile, request.cancel};
+}
+
+RdSettings rateSettings(const ConversionRequest& request, const std::vector<uint8_t>* profile,
+                        bool sourceChromaHalved)
+{
+    RdSettings settings;
+    settings.quality = request.quality;
+    settings.subsampling = request.subsampling;
+    settings.progressive = request.progressive;
+    settings.optimise = request.optimise;
+    settings.iccProfile = profile;
+    settings.sourceChromaHalved = sourceChromaHalved;
+    settings.threads = request.threads;
+    settings.cancel = request.cancel;
+    return settings;
+}
+
 // libjpeg's plain encoder, as ConvertToJpeg always wrote: 4:2:0 or gray.
 EncodedPicture encodePlain(RowSource& rows, const ConversionRequest& request,
                            const std::vector<uint8_t>* profile)
 {
     EncodedPicture encoded;
     encoded.subsampling = rows.components() == 3 ? "4:2:0" : "gray";
-    const JpegSettings settings{request.quality, request.smoothing, request.optimise, profile, request.cancel};
+    const JpegSettings settings = plainSettings(request, profile);
     if (request.targetBytes != 0) {
         encoded.choice = highestQualityWithin(rows, settings, request.targetBytes);
     } else {
@@ -290,15 +312,7 @@ EncodedPicture encodeByRate(RowSource& rows, const ConversionRequest& request,
 {
     EncodedPicture encoded;
     ConvertedYccRows ycc(rows, request.smoothing);
-    RdSettings settings;
-    settings.quality = request.quality;
-    settings.subsampling = request.subsampling;
-    settings.progressive = request.progressive;
-    settings.optimise = request.optimise;
-    settings.iccProfile = profile;
-    settings.sourceChromaHalved = sourceChromaHalved;
-    settings.threads = request.threads;
-    settings.cancel = request.cancel;
+    const RdSettings settings = rateSettings(request, profile, sourceChromaHalved);
     Subsampling used = Subsampling::none;
     if (request.targetBytes != 0) {
         YccPlanes planes;

@@ -3,13 +3,12 @@
 #include "output/byte_output.h"
 #include "input/exif_orientation.h"
 #include "output/jpeg_planes.h"
-#include "output/output_rows.h"
+#include "rows/output_rows.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <jerror.h>
 #include <new>
 

@@ -339,14 +339,15 @@ TEST_F(ConvertTest, ACancelledConversionWritesNothing)
         const char* name;
         ConversionRequest settings;
         int cancelAtPercent; // -1: before it starts
-        // Stopped, the encoder takes no more rows, and the progress they
-        // make is never reported; the size trials start once every row is
-        // read.
+        // Progress is half decoding, half encoding. Stopped, the encoder
+        // takes a band more at most, so its half stays below 20 while the
+        // reader goes on to its end; the size trials start once every row
+        // is read.
         int progressBelow;
     };
     const Case cases[] = {
-        {"default encoder", {}, 30, 50},
-        {"plain encoder", {.fast = true}, 30, 50},
+        {"default encoder", {}, 30, 75},
+        {"plain encoder", {.fast = true}, 30, 75},
         {"default encoder's size trials", {.targetBytes = 20000}, 60, 101},
         {"plain encoder's size trials", {.targetBytes = 20000, .fast = true}, 60, 101},
         {"before it starts", {}, -1, 0},
