@@ -9,13 +9,13 @@
 
 namespace {
 
-// Conversions use a core each; threads beyond two a core only wait for one
-// and hold memory while they do.
 unsigned cores()
 {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+// Conversions use a core each; threads beyond two a core only wait for one
+// and hold memory while they do.
 unsigned jobLimit()
 {
     return 2 * cores();

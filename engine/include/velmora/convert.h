@@ -215,7 +215,7 @@ inline constexpr int32_t kLargestJpegSide = 65500;
 // decoded or allocated. For admitting a conversion before it starts.
 struct SourceProbe {
     SourceKind kind = SourceKind::unopenable;
-    // The header was read: the fields below hold what it declares.
+    // The header was read, and the sizes and frames are what it declares.
     bool readable = false;
     std::string format;  // "PNG"; empty when no reader took the file
     std::string variant; // "16-bit RGBA, interlaced"
