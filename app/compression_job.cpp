@@ -129,7 +129,7 @@ bool isCSpace(QChar character)
 } // namespace
 
 JobResult CompressionJob(const JobRequest& request, const QString& previousOutput,
-                         const JobProgress& progress)
+                         const JobProgress& progress, const std::atomic<bool>* cancel)
 {
     if (!previousOutput.isEmpty())
         QFile::remove(previousOutput);
@@ -148,6 +148,7 @@ JobResult CompressionJob(const JobRequest& request, const QString& previousOutpu
     ConversionRequest conversion = conversionSettings(request);
     conversion.sourcePath = QFile::encodeName(request.sourcePath).toStdString();
     conversion.destinationDescriptor = output.descriptor();
+    conversion.cancel = cancel;
     JobProgress reportProgress = progress;
     if (reportProgress) {
         conversion.progress = passProgress;

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // The four settings a job compresses with, as the controls hold them.
@@ -62,9 +63,10 @@ using JobProgress = std::function<void(int percent)>;
 // Deletes `previousOutput` (the file the job before kept), creates the next
 // output exclusively under a time-stamp name, converts the request's source
 // into it and reads the result back. A file the conversion left empty is
-// removed again, so a failed job leaves nothing behind.
+// removed again, so a failed job leaves nothing behind. Once `cancel` is
+// true the conversion stops, failing as cancelled.
 JobResult CompressionJob(const JobRequest& request, const QString& previousOutput,
-                         const JobProgress& progress = {});
+                         const JobProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
 
 // The engine's settings for `request`'s settings and size boxes; the paths
 // are left for the caller.

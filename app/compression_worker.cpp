@@ -38,6 +38,8 @@ void CompressionWorker::trigger(const JobRequest& request)
         if (stopping_)
             return;
         waiting_ = request;
+        if (jobRunning_)
+            superseded_ = true;
     }
     wake_.notify_one();
 }
@@ -134,15 +136,22 @@ void CompressionWorker::runJobs()
         if (waiting_) {
             const JobRequest request = std::move(*waiting_);
             waiting_.reset();
+            jobRunning_ = true;
+            superseded_ = false;
             lock.unlock();
-            JobResult result =
-                CompressionJob(request, keptOutput_.value_or(QString()), [this](int percent) {
-                    progress_.store(percent, std::memory_order_relaxed);
-                });
+            JobResult result = CompressionJob(
+                request, keptOutput_.value_or(QString()),
+                [this](int percent) { progress_.store(percent, std::memory_order_relaxed); },
+                &superseded_);
             progress_.store(-1, std::memory_order_relaxed);
             keptOutput_ = result.outputPath;
-            deliver([this, result = std::move(result)] { emit jobFinished(result); });
-            noteSource(request);
+            if (result.report.cause != FailureCause::cancelled) {
+                deliver([this, result = std::move(result)] { emit jobFinished(result); });
+                noteSource(request);
+            }
+            lock.lock();
+            jobRunning_ = false;
+            lock.unlock();
         } else {
             const JobRequest request = std::move(*previewWaiting_);
             previewWaiting_.reset();

@@ -1,7 +1,8 @@
 // Runs compression jobs on a thread of their own, one at a time and in the
 // order they were triggered. Each trigger carries its request; triggers that
-// arrive while a job runs collapse into the newest one, since the skipped
-// ones could only have shown something the user already replaced. Results
+// arrive while a job runs collapse into the newest one, and the running job
+// is stopped and never delivered, since the skipped ones could only have
+// shown something the user already replaced. Results
 // come back as values in jobFinished. The thread shares nothing with the
 // window but the requests and results: the output file the last job kept,
 // which the next one deletes, is its own.
@@ -69,6 +70,10 @@ private:
     // Only the worker's thread touches it until the thread has ended.
     std::optional<QString> keptOutput_;
     bool running_ = false;
+    // A job (not a source preview) is running, and a newer request asked it
+    // to stop.
+    bool jobRunning_ = false;
+    std::atomic<bool> superseded_{false};
     int undelivered_ = 0;
     bool stopping_ = false;
     std::atomic<int> progress_{-1};

@@ -40,6 +40,8 @@ QString failureWords(const ConversionReport& report)
         return QCoreApplication::translate("FailureWords", "（无法压缩到目标大小）");
     case FailureCause::tooLargeForJpeg:
         return QCoreApplication::translate("FailureWords", "（图片过大：JPEG 每边最多 %1 像素）").arg(kLargestJpegSide);
+    case FailureCause::cancelled: // never shown: a cancelled job or row is dropped
+        break;
     }
     return QCoreApplication::translate("FailureWords", "（转换失败）");
 }

@@ -1,7 +1,6 @@
 #include "file_conversion.h"
 
 #include "file_bytes.h"
-#include "jpeg_sampling.h"
 #include "metadata_copy.h"
 #include "pending_output.h"
 #include "result_words.h"
@@ -45,7 +44,8 @@ public:
             error = "cannot read standard input: " + error;
             return false;
         }
-        if (recogniseStart(head) == SourceKind::notPicture) {
+        kind_ = recogniseStart(head);
+        if (kind_ == SourceKind::notPicture) {
             error = "standard input is not a picture of a format Velmora reads";
             return false;
         }
@@ -65,6 +65,8 @@ public:
     }
 
     const std::string& path() const { return path_; }
+    // What standard input's first bytes are; for a file, `probed`.
+    SourceKind kind(SourceKind probed) const { return spool_ >= 0 ? kind_ : probed; }
     uintmax_t bytes() const { return dated_ || spool_ >= 0 ? static_cast<uintmax_t>(status_.st_size) : 0; }
     // Its date, when it is a file of its own (standard input has none).
     const struct stat* dated() const { return dated_ ? &status_ : nullptr; }
@@ -122,6 +124,7 @@ private:
 
     std::string path_;
     int spool_ = -1;
+    SourceKind kind_ = SourceKind::unopenable;
     struct stat status_{};
     bool dated_ = false;
 };
@@ -201,7 +204,8 @@ uintmax_t sizeOf(int descriptor)
 
 class Conversion {
 public:
-    Conversion(const PlannedFile& file, const FileRules& rules) : file_(file), rules_(rules)
+    Conversion(const PlannedFile& file, const FileRules& rules, const SourceProbe& probe)
+        : file_(file), rules_(rules), probe_(probe)
     {
         outcome_.input = file.source.path;
         outcome_.output = file.output;
@@ -254,7 +258,7 @@ private:
         ConversionRequest request = rules_.settings;
         request.sourcePath = source_.path();
         request.destinationDescriptor = destination.descriptor();
-        const bool rewritten = rules_.lossless && recogniseSource(source_.path()) == SourceKind::jpeg;
+        const bool rewritten = rules_.lossless && source_.kind(probe_.kind) == SourceKind::jpeg;
         outcome_.engine = rewritten ? rewriteJpeg(request) : convertImage(request);
         // An edit saved meanwhile may be what made the picture unreadable.
         if (outcome_.engine.result != kConverted)
@@ -265,6 +269,7 @@ private:
         if (rules_.keepMetadata && !carryMetadata(destination.descriptor(), rewritten))
             return;
         outcome_.kind = keepsInput(outcome_, rules_) ? Kind::kept : Kind::converted;
+        std::string subsampling = outcome_.engine.subsampling;
         if (outcome_.kind == Kind::kept) {
             outcome_.outputBytes = outcome_.inputBytes;
             // In place, the input simply stays.
@@ -272,11 +277,11 @@ private:
                 return;
             // A copy elsewhere is the same picture built anew from its
             // blocks, sharing no more than its conversion would have.
-            if (!rewritten && !rewriteInto(destination.descriptor(), request))
+            if (!rewritten && !rewriteInto(destination.descriptor(), request, subsampling))
                 return;
             outcome_.outputBytes = sizeOf(destination.descriptor());
         }
-        outcome_.subsampling = chromaSubsampling(destination.descriptor());
+        outcome_.subsampling = subsampling;
         if (rules_.dryRun) {
             if (outcome_.kind == Kind::converted)
                 outcome_.kind = Kind::planned;
@@ -293,8 +298,9 @@ private:
     }
 
     // Replaces the converted picture in `output` with the source's own
-    // blocks; false when the file failed.
-    bool rewriteInto(int output, const ConversionRequest& request)
+    // blocks, whose sampling goes to `subsampling`; false when the file
+    // failed.
+    bool rewriteInto(int output, const ConversionRequest& request, std::string& subsampling)
     {
         std::string error;
         if (!replaceWholeFile(output, {}, error)) {
@@ -306,6 +312,7 @@ private:
             fail(describeFailure(rewrite, file_.output, rules_.settings.salvage));
             return false;
         }
+        subsampling = rewrite.subsampling;
         return !rules_.keepMetadata || carryMetadata(output, true);
     }
 
@@ -332,13 +339,14 @@ private:
 
     const PlannedFile& file_;
     const FileRules& rules_;
+    const SourceProbe& probe_;
     Source source_;
     FileOutcome outcome_;
 };
 
 } // namespace
 
-FileOutcome convertFile(const PlannedFile& file, const FileRules& rules)
+FileOutcome convertFile(const PlannedFile& file, const FileRules& rules, const SourceProbe& probe)
 {
-    return Conversion(file, rules).run();
+    return Conversion(file, rules, probe).run();
 }

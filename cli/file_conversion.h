@@ -58,4 +58,6 @@ struct FileOutcome {
     double seconds = 0;
 };
 
-FileOutcome convertFile(const PlannedFile& file, const FileRules& rules);
+// `probe` is the engine's probe of the planned input (not needed for a file
+// the plan refused, nor for standard input, which is probed as it is read).
+FileOutcome convertFile(const PlannedFile& file, const FileRules& rules, const SourceProbe& probe);

@@ -5,20 +5,6 @@
 #include <limits>
 #include <sstream>
 
-namespace {
-
-// The encoder, the library state of the readers and the output JPEG of an
-// ordinary photograph.
-constexpr uint64_t kWorkingSet = uint64_t{64} << 20;
-// The decoded picture; the default encoder also holds the chroma it keeps
-// until it has chosen the subsampling (2 bytes a pixel) and its quantised
-// blocks as symbols (well under 1 byte a pixel for a photograph; the
-// target-size search holds the picture's YCbCr planes instead, 3 bytes).
-constexpr uint64_t kBytesPerPixel = 3;
-constexpr uint64_t kEncoderBytesPerPixel = 3;
-
-} // namespace
-
 void MemoryBudget::admit(uint64_t bytes)
 {
     std::unique_lock lock(mutex_);
@@ -47,18 +33,4 @@ uint64_t batchMemoryBudget(const std::string& meminfoPath)
             return kibibytes * 1024 / 2;
     }
     return std::numeric_limits<uint64_t>::max();
-}
-
-uint64_t conversionMemory(const std::string& input, const ConversionRequest& settings)
-{
-    const auto size = declaredSize(input);
-    if (!size)
-        return kWorkingSet;
-    const uint64_t pixels = uint64_t{size->width} * size->height;
-    if (settings.pixelLimit != 0 && pixels > settings.pixelLimit)
-        return kWorkingSet;
-    // Far beyond any machine's memory; kept from overflowing a sum.
-    constexpr uint64_t kHugePicture = uint64_t{1} << 50;
-    const uint64_t perPixel = kBytesPerPixel + (settings.fast ? 0 : kEncoderBytesPerPixel);
-    return std::min(pixels, kHugePicture) * perPixel + kWorkingSet;
 }

@@ -3,8 +3,6 @@
 // running, so that many jobs on a small machine wait instead of swapping.
 #pragma once
 
-#include "velmora/convert.h"
-
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -46,9 +44,3 @@ private:
 // Half of the memory the system reports available (MemAvailable in
 // `meminfoPath`); no limit when it does not say.
 uint64_t batchMemoryBudget(const std::string& meminfoPath = "/proc/meminfo");
-
-// What converting `input` with `settings` is expected to take at its peak:
-// the picture its header declares at 6 bytes a pixel (3 with the plain
-// encoder), and a working set.
-// A picture the engine refuses before decoding costs the working set only.
-uint64_t conversionMemory(const std::string& input, const ConversionRequest& settings);

@@ -41,6 +41,8 @@ std::string describeFailure(const ConversionReport& report, const std::string& o
     case FailureCause::tooLargeForJpeg:
         return "too large for JPEG" + because + ", which allows at most " +
                std::to_string(kLargestJpegSide) + " a side (shrink it with --width/--height)";
+    case FailureCause::cancelled:
+        return "cancelled";
     }
     return "failed with result " + std::to_string(report.result);
 }

@@ -5,20 +5,21 @@
 #include "jpeg_codec.h"
 #include "lossless/jpeg_transcode.h"
 #include "output/byte_output.h"
-#include "output/decoded_rows.h"
-#include "output/output_rows.h"
-#include "output/quality_search.h"
 #include "output/rd_encoder.h"
 #include "output/rd_trials.h"
-#include "output/resized_rows.h"
 #include "output/ycc_rows.h"
 #include "pixel_image.h"
+#include "plain/plain_trials.h"
 #include "readers/reader_chain.h"
+#include "rows/decoded_rows.h"
+#include "rows/output_rows.h"
+#include "rows/resized_rows.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -245,14 +246,42 @@ bool jpegSettingsValid(const ConversionRequest& request)
     const bool plainAsksNoMore =
         !request.fast || (request.subsampling == ChromaSubsampling::automatic && !request.progressive);
     return request.quality >= 1 && request.quality <= 100 && request.smoothing >= 0 &&
-           request.smoothing <= 100 && plainAsksNoMore;
+           request.smoothing <= 100 && plainAsksNoMore && request.threads >= 1;
+}
+
+bool cancelled(const ConversionRequest& request)
+{
+    return request.cancel != nullptr && *request.cancel;
 }
 
 struct EncodedPicture {
     bool encoded = false;
+    bool outOfMemory = false;
     QualityChoice choice; // the quality and the bytes
     std::string subsampling;
 };
+
+// What each encoder takes of the request, beside the colour profile that
+// fits the output and whether the source had already halved its chroma.
+JpegSettings plainSettings(const ConversionRequest& request, const std::vector<uint8_t>* profile)
+{
+    return {request.quality, request.smoothing, request.optimise, profile, request.cancel};
+}
+
+RdSettings rateSettings(const ConversionRequest& request, const std::vector<uint8_t>* profile,
+                        bool sourceChromaHalved)
+{
+    RdSettings settings;
+    settings.quality = request.quality;
+    settings.subsampling = request.subsampling;
+    settings.progressive = request.progressive;
+    settings.optimise = request.optimise;
+    settings.iccProfile = profile;
+    settings.sourceChromaHalved = sourceChromaHalved;
+    settings.threads = request.threads;
+    settings.cancel = request.cancel;
+    return settings;
+}
 
 // libjpeg's plain encoder, as ConvertToJpeg always wrote: 4:2:0 or gray.
 EncodedPicture encodePlain(RowSource& rows, const ConversionRequest& request,
@@ -260,7 +289,7 @@ EncodedPicture encodePlain(RowSource& rows, const ConversionRequest& request,
 {
     EncodedPicture encoded;
     encoded.subsampling = rows.components() == 3 ? "4:2:0" : "gray";
-    const JpegSettings settings{request.quality, request.smoothing, request.optimise, profile};
+    const JpegSettings settings = plainSettings(request, profile);
     if (request.targetBytes != 0) {
         encoded.choice = highestQualityWithin(rows, settings, request.targetBytes);
     } else {
@@ -283,13 +312,7 @@ EncodedPicture encodeByRate(RowSource& rows, const ConversionRequest& request,
 {
     EncodedPicture encoded;
     ConvertedYccRows ycc(rows, request.smoothing);
-    RdSettings settings;
-    settings.quality = request.quality;
-    settings.subsampling = request.subsampling;
-    settings.progressive = request.progressive;
-    settings.optimise = request.optimise;
-    settings.iccProfile = profile;
-    settings.sourceChromaHalved = sourceChromaHalved;
+    const RdSettings settings = rateSettings(request, profile, sourceChromaHalved);
     Subsampling used = Subsampling::none;
     if (request.targetBytes != 0) {
         YccPlanes planes;
@@ -313,8 +336,14 @@ EncodedPicture encodeByRate(RowSource& rows, const ConversionRequest& request,
 EncodedPicture encodePicture(RowSource& rows, const ConversionRequest& request,
                              const std::vector<uint8_t>* profile, bool sourceChromaHalved)
 {
-    return request.fast ? encodePlain(rows, request, profile)
-                        : encodeByRate(rows, request, profile, sourceChromaHalved);
+    try {
+        return request.fast ? encodePlain(rows, request, profile)
+                            : encodeByRate(rows, request, profile, sourceChromaHalved);
+    } catch (const std::bad_alloc&) {
+        EncodedPicture failed;
+        failed.outOfMemory = true;
+        return failed;
+    }
 }
 
 ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
@@ -322,6 +351,8 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     ConversionReport report;
     if (!jpegSettingsValid(request))
         return failReport(report, kInvalidArguments, FailureCause::invalidSettings);
+    if (cancelled(request))
+        return failReport(report, kWriteFailed, FailureCause::cancelled);
     SourceRows source(request, damage);
     if (!source.start(report))
         return report;
@@ -342,6 +373,8 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     const QualityChoice& choice = encoded.choice;
     if (!source.finish(report))
         return report;
+    if (cancelled(request))
+        return failReport(report, kWriteFailed, FailureCause::cancelled);
     if (profileTooLarge)
         report.warnings.push_back("colour profile dropped: its " +
                                   std::to_string(facts.iccProfile.size()) +
@@ -351,6 +384,8 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
         return failReport(report, kWriteFailed, FailureCause::tooLargeForJpeg,
                           std::to_string(output.width()) + " × " +
                               std::to_string(output.height()) + " pixels");
+    if (encoded.outOfMemory)
+        return failReport(report, kWriteFailed, FailureCause::outOfMemory);
     if (!encoded.encoded)
         return failReport(report, kWriteFailed, FailureCause::destinationUnwritable,
                           "the JPEG could not be encoded");
@@ -382,6 +417,25 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     return report;
 }
 
+// The memory model of a conversion: the encoder, the library state of the
+// readers and the output JPEG of an ordinary photograph...
+constexpr uint64_t kConversionWorkingSet = uint64_t{64} << 20;
+
+// ...and the picture: decoded (3 bytes a pixel); the default encoder also
+// holds the chroma it keeps until it has chosen the subsampling (2 bytes a
+// pixel) and its quantised blocks as symbols (well under 1 byte a pixel for
+// a photograph; the target-size search holds the picture's YCbCr planes
+// instead, 3 bytes).
+uint64_t pictureMemory(uint64_t pixels, const ConversionRequest& request)
+{
+    constexpr uint64_t kDecodedBytesPerPixel = 3;
+    constexpr uint64_t kEncoderBytesPerPixel = 3;
+    // Far beyond any machine's memory; kept from overflowing a sum.
+    constexpr uint64_t kHugePicture = uint64_t{1} << 50;
+    const uint64_t perPixel = kDecodedBytesPerPixel + (request.fast ? 0 : kEncoderBytesPerPixel);
+    return std::min(pixels, kHugePicture) * perPixel;
+}
+
 SourceKind kindOfReader(const ImageReader* reader)
 {
     if (reader == nullptr)
@@ -391,23 +445,49 @@ SourceKind kindOfReader(const ImageReader* reader)
 
 } // namespace
 
-std::optional<DeclaredSize> declaredSize(const std::string& sourcePath)
+SourceProbe probeSource(const ConversionRequest& request)
 {
+    SourceProbe probe;
+    probe.memoryNeeded = kConversionWorkingSet;
     InputFile input;
-    if (!input.open(sourcePath.c_str()))
-        return std::nullopt;
+    if (!input.open(request.sourcePath.c_str()))
+        return probe;
     const auto reader = readerFor(input);
+    probe.kind = kindOfReader(reader.get());
+    if (!reader)
+        return probe;
     PixelImage unused;
-    if (!reader || reader->open(input, unused, nullptr) != 1)
-        return std::nullopt;
-    const DeclaredSize size{reader->width(), reader->height()};
+    const bool opened = reader->open(input, unused, nullptr) == 1;
+    const PictureFacts& facts = reader->facts();
+    probe.format = facts.format;
+    probe.variant = facts.variant;
+    probe.frames = facts.pages;
+    if (!opened)
+        return probe;
+    probe.readable = true;
+    probe.width = reader->width();
+    probe.height = reader->height();
+    const PictureSize upright = uprightSize(
+        {static_cast<int32_t>(probe.width), static_cast<int32_t>(probe.height)}, facts.orientation);
+    probe.uprightWidth = static_cast<uint32_t>(upright.width);
+    probe.uprightHeight = static_cast<uint32_t>(upright.height);
     reader->close();
-    return size;
+    const uint64_t pixels = uint64_t{probe.width} * probe.height;
+    if (request.pixelLimit == 0 || pixels <= request.pixelLimit)
+        probe.memoryNeeded += pictureMemory(pixels, request);
+    return probe;
 }
 
 ConversionReport convertImage(const ConversionRequest& request)
 {
-    return convert(request, request.salvage ? DamagePolicy::salvage : DamagePolicy::refuse);
+    try {
+        return convert(request, request.salvage ? DamagePolicy::salvage : DamagePolicy::refuse);
+    } catch (const std::bad_alloc&) {
+        // Whatever the reader and the encoder do not catch themselves is
+        // taken while the picture is read into rows.
+        ConversionReport report;
+        return failReport(report, kSourceUnreadable, FailureCause::outOfMemory);
+    }
 }
 
 ConversionReport rewriteJpeg(const ConversionRequest& request)
@@ -459,6 +539,7 @@ ConversionReport rewriteJpeg(const ConversionRequest& request)
     report.cause = FailureCause::none;
     report.profileKept = !facts.iccProfile.empty();
     report.bytesWritten = transcoded.jpeg.size();
+    report.subsampling = transcoded.subsampling;
     return report;
 }
 

@@ -3,7 +3,7 @@
 #include "output/byte_output.h"
 #include "input/exif_orientation.h"
 #include "output/jpeg_planes.h"
-#include "output/output_rows.h"
+#include "rows/output_rows.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -399,7 +399,7 @@ bool JpegCodec::compressBands(JpegBands& source, const JpegSettings& settings)
                                static_cast<unsigned int>(settings.iccProfile->size()));
 
     for (int32_t band = 0; band < layout.bands(); ++band) {
-        if (!source.nextBand())
+        if ((settings.cancel != nullptr && *settings.cancel) || !source.nextBand())
             return false;
         jpeg_write_raw_data(&compressor_, source.band(), static_cast<JDIMENSION>(layout.bandRows()));
         reportEncodedRow(std::min(rows_, (band + 1) * layout.bandRows()) - 1);
@@ -432,6 +432,8 @@ bool JpegCodec::encode(JpegBands& source, const JpegSettings& settings, Progress
     if (!encoded) {
         std::free(encoded_.bytes);
         std::memset(&encoded_, 0, sizeof encoded_);
+        if (trap_.manager.msg_code == JERR_OUT_OF_MEMORY)
+            throw std::bad_alloc();
     }
     return encoded;
 }
@@ -450,7 +452,7 @@ int JpegCodec::write(const char* destinationPath, const PixelImage& image, int q
     const PictureFacts asStored;
     OutputRows source(const_cast<PixelImage&>(image), asStored, colour != 1, RgbColour{},
                       nullptr, false);
-    const JpegSettings settings{quality, smoothing, optimise != 0, nullptr};
+    const JpegSettings settings{quality, smoothing, optimise != 0, nullptr, nullptr};
     const bool written = encode(source, settings, progress) && saveBytes(destinationPath, encoded());
     close();
     return written ? 1 : 0;

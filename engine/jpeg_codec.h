@@ -9,6 +9,7 @@
 #include "output/jpeg_huge_pages.h"
 #include "readers/jpeg_turn.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -46,6 +47,8 @@ struct JpegSettings {
     bool optimise; // Huffman tables fitted to the picture
     // Written into the output when given and not empty.
     const std::vector<uint8_t>* iccProfile;
+    // When set, read between bands: once true, the encode stops and fails.
+    const std::atomic<bool>* cancel;
 };
 
 
@@ -82,6 +85,7 @@ public:
               int optimise, int smoothing, ProgressCallback progress);
 
     // Encodes `source` into memory, kept until the next encode or close.
+    // Throws std::bad_alloc when libjpeg runs out of memory.
     bool encode(RowSource& source, const JpegSettings& settings, ProgressCallback progress);
     // The same from rows already smoothed and downsampled: the settings'
     // smoothing is the one they were made with.

@@ -73,8 +73,8 @@ constexpr uint64_t kLargestForDefaultEncoder = 1 << 20;
     request.destinationPath = destination;
     request.grayscale = size % 2 == 1;
     request.salvage = size % 3 == 0;
-    const auto declared = declaredSize(path);
-    request.fast = !declared || uint64_t{declared->width} * declared->height > kLargestForDefaultEncoder;
+    const SourceProbe probe = probeSource(request);
+    request.fast = !probe.readable || uint64_t{probe.width} * probe.height > kLargestForDefaultEncoder;
     const ConversionReport report = convertImage(request);
     const int result = report.result;
     // The source exists and the settings are valid, so only these can come

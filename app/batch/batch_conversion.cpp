@@ -15,6 +15,11 @@
 
 namespace {
 
+size_t cores()
+{
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 qint64 fileLength(const QString& path)
 {
     const QFileInfo info(path);
@@ -23,7 +28,7 @@ qint64 fileLength(const QString& path)
 
 // One source converted into an unnamed file in the temporary folder, which
 // is gone once closed: only the size of the result is wanted.
-BatchRow measureOne(const QString& source, ConversionRequest request)
+std::optional<BatchRow> measureOne(const QString& source, ConversionRequest request)
 {
     BatchRow row;
     row.sourceBytes = fileLength(source);
@@ -39,6 +44,8 @@ BatchRow measureOne(const QString& source, ConversionRequest request)
         report = convertImage(request);
         ::close(descriptor);
     }
+    if (report.cause == FailureCause::cancelled)
+        return std::nullopt;
     if (report.result == kConverted) {
         row.resultBytes = qint64(report.bytesWritten);
         row.salvaged = report.salvaged;
@@ -48,7 +55,7 @@ BatchRow measureOne(const QString& source, ConversionRequest request)
     return row;
 }
 
-BatchRow saveOne(const PlannedFile& file, const FileRules& rules)
+std::optional<BatchRow> saveOne(const PlannedFile& file, const FileRules& rules, const SourceProbe& probe)
 {
     BatchRow row;
     const QString source = QFile::decodeName(QByteArray::fromStdString(file.source.path));
@@ -63,7 +70,9 @@ BatchRow saveOne(const PlannedFile& file, const FileRules& rules)
                         : QString::fromStdString(file.refusal);
         return row;
     }
-    const FileOutcome outcome = convertFile(file, rules);
+    const FileOutcome outcome = convertFile(file, rules, probe);
+    if (outcome.engine.cause == FailureCause::cancelled)
+        return std::nullopt;
     if (outcome.kind == FileOutcome::Kind::converted || outcome.kind == FileOutcome::Kind::kept) {
         row.resultBytes = qint64(outcome.outputBytes);
         row.salvaged = outcome.engine.salvaged;
@@ -90,25 +99,39 @@ BatchConversion::~BatchConversion()
 
 void BatchConversion::measure(const QStringList& sources, const ConversionRequest& settings)
 {
-    std::vector<std::string> paths;
-    for (const QString& source : sources)
-        paths.push_back(QFile::encodeName(source).toStdString());
+    const ConversionRequest run = runSettings(settings, size_t(sources.size()));
     start(
         size_t(sources.size()),
-        [paths, settings](size_t index) { return conversionMemory(paths[index], settings); },
-        [sources, settings](size_t index) { return measureOne(sources[qsizetype(index)], settings); });
+        [sources, run](size_t index) {
+            ConversionRequest request = run;
+            request.sourcePath = QFile::encodeName(sources[qsizetype(index)]).toStdString();
+            return probeSource(request);
+        },
+        [sources, run](size_t index, const SourceProbe&) {
+            return measureOne(sources[qsizetype(index)], run);
+        });
 }
 
 void BatchConversion::save(const std::vector<PlannedFile>& files, const FileRules& rules)
 {
+    FileRules run = rules;
+    run.settings = runSettings(rules.settings, files.size());
     start(
         files.size(),
-        [files, rules](size_t index) {
-            return files[index].refusal.empty()
-                       ? conversionMemory(files[index].source.path, rules.settings)
-                       : 0;
+        [files, run](size_t index) {
+            ConversionRequest request = run.settings;
+            request.sourcePath = files[index].source.path;
+            return files[index].refusal.empty() ? probeSource(request) : SourceProbe{};
         },
-        [files, rules](size_t index) { return saveOne(files[index], rules); });
+        [files, run](size_t index, const SourceProbe& probe) { return saveOne(files[index], run, probe); });
+}
+
+ConversionRequest BatchConversion::runSettings(ConversionRequest settings, size_t count) const
+{
+    settings.cancel = &cancelled_;
+    const size_t atOnce = std::clamp<size_t>(count, 1, cores());
+    settings.threads = int(std::max<size_t>(cores() / atOnce, 1));
+    return settings;
 }
 
 void BatchConversion::cancel()
@@ -140,14 +163,14 @@ void BatchConversion::post(Deliver deliver)
         Qt::QueuedConnection);
 }
 
-void BatchConversion::start(size_t count, std::function<uint64_t(size_t)> memoryOf,
-                            std::function<BatchRow(size_t)> convertOne)
+void BatchConversion::start(size_t count, std::function<SourceProbe(size_t)> probeOf,
+                            std::function<std::optional<BatchRow>(size_t, const SourceProbe&)> convertOne)
 {
     stop();
     cancelled_ = false;
     running_ = true;
     const int generation = ++generation_;
-    supervisor_ = std::thread([this, count, generation, memoryOf = std::move(memoryOf),
+    supervisor_ = std::thread([this, count, generation, probeOf = std::move(probeOf),
                                convertOne = std::move(convertOne)] {
         std::atomic<size_t> next{0};
         MemoryBudget memory(batchMemoryBudget());
@@ -156,11 +179,15 @@ void BatchConversion::start(size_t count, std::function<uint64_t(size_t)> memory
                 const size_t index = next++;
                 if (index >= count)
                     return;
-                const BudgetShare share(memory, memoryOf(index));
+                const SourceProbe probe = probeOf(index);
+                const BudgetShare share(memory, probe.memoryNeeded);
                 // The wait for memory may have outlasted the run.
                 if (cancelled_)
                     return;
-                BatchRow row = convertOne(index);
+                std::optional<BatchRow> converted = convertOne(index, probe);
+                if (!converted)
+                    return;
+                BatchRow row = std::move(*converted);
                 row.index = int(index);
                 post([this, generation, row = std::move(row)] {
                     if (generation == generation_)
@@ -168,9 +195,8 @@ void BatchConversion::start(size_t count, std::function<uint64_t(size_t)> memory
                 });
             }
         };
-        const size_t cores = std::max(std::thread::hardware_concurrency(), 1u);
         std::vector<std::jthread> helpers;
-        for (size_t helper = 1; helper < std::min(cores, count); ++helper)
+        for (size_t helper = 1; helper < std::min(cores(), count); ++helper)
             helpers.emplace_back(work);
         work();
         helpers.clear(); // joins

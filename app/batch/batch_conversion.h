@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -50,7 +51,8 @@ public:
     // Writes each planned file's result by `rules`; a planned file with a
     // refusal is reported with it and not converted.
     void save(const std::vector<PlannedFile>& files, const FileRules& rules);
-    // No further file starts; those in progress finish and are reported.
+    // No further file starts, and those in progress stop where they are;
+    // like the files never started, they are not reported.
     void cancel();
     // GUI thread: a run was started and its `finished` is not out yet.
     bool isRunning() const { return running_; }
@@ -62,10 +64,14 @@ signals:
     void finished(bool cancelled);
 
 private:
-    // Runs `convertOne` for indexes 0 to count - 1 on the worker threads,
-    // admitting each by `memoryOf`.
-    void start(size_t count, std::function<uint64_t(size_t)> memoryOf,
-               std::function<BatchRow(size_t)> convertOne);
+    // Runs `convertOne` for indexes 0 to count - 1 on the worker threads
+    // with the probe `probeOf` made of it, admitting each by the memory the
+    // probe expects. A row of none was cancelled.
+    void start(size_t count, std::function<SourceProbe(size_t)> probeOf,
+               std::function<std::optional<BatchRow>(size_t, const SourceProbe&)> convertOne);
+    // `settings` as every file of a run of `count` is converted with: the
+    // run's cancel, and the cores shared among the files at once.
+    ConversionRequest runSettings(ConversionRequest settings, size_t count) const;
     void stop();
     template <typename Deliver>
     void post(Deliver deliver);

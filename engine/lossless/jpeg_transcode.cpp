@@ -20,6 +20,29 @@ std::vector<uint8_t> orientationExif(int orientation)
             0, 0, 0, 0};                                      // no next directory
 }
 
+// The sampling of the luma component against the first chroma component.
+std::string samplingName(const jpeg_decompress_struct& source)
+{
+    if (source.num_components == 1)
+        return "gray";
+    const jpeg_component_info& luma = source.comp_info[0];
+    const jpeg_component_info& chroma = source.comp_info[1];
+    const int across = luma.h_samp_factor / chroma.h_samp_factor;
+    const int down = luma.v_samp_factor / chroma.v_samp_factor;
+    if (across == 1 && down == 1)
+        return "4:4:4";
+    if (across == 2 && down == 1)
+        return "4:2:2";
+    if (across == 2 && down == 2)
+        return "4:2:0";
+    if (across == 1 && down == 2)
+        return "4:4:0";
+    if (across == 4 && down == 1)
+        return "4:1:1";
+    return std::to_string(luma.h_samp_factor) + "x" + std::to_string(luma.v_samp_factor) + " to " +
+           std::to_string(chroma.h_samp_factor) + "x" + std::to_string(chroma.v_samp_factor);
+}
+
 // The libjpeg state of one transcode. The function that arms the trap holds
 // only this object's address, so the jump back into it skips no destructor.
 struct Transcoder {
@@ -31,6 +54,7 @@ struct Transcoder {
     unsigned char* bytes = nullptr;
     unsigned long size = 0;
     std::vector<uint8_t> exif; // empty when the blocks stand upright
+    std::string subsampling;
 
     ~Transcoder()
     {
@@ -53,6 +77,7 @@ bool transcode(Transcoder& t, FILE* file, const TranscodeSettings& settings)
     t.reading = true;
     jpeg_stdio_src(&t.source, file);
     jpeg_read_header(&t.source, TRUE);
+    t.subsampling = samplingName(t.source);
     jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&t.source);
 
     jpeg_create_compress(&t.output);
@@ -97,6 +122,7 @@ Transcoded transcodeJpeg(FILE* source, const TranscodeSettings& settings)
     else if ((warnings & kCorrupt) != 0)
         result.damage = "corrupt data";
     result.jpeg.assign(transcoder.bytes, transcoder.bytes + transcoder.size);
+    result.subsampling = std::move(transcoder.subsampling);
     result.written = true;
     return result;
 }

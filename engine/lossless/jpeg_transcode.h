@@ -27,6 +27,10 @@ struct Transcoded {
     // data"); empty when it read whole. Blocks that could not be read are
     // written as flat gray, as a decoder shows them.
     std::string damage;
+    // How the blocks sample colour, kept as stored: "4:2:0", "4:2:2",
+    // "4:4:4", "4:4:0", "4:1:1", "gray" for one component, or the factors
+    // themselves ("2x1 to 1x2") for a rarer layout.
+    std::string subsampling;
 };
 
 // Reads the JPEG in `source` from its start and writes it anew.

@@ -15,7 +15,7 @@
 // band to whole blocks down, as libjpeg pads them.
 #pragma once
 
-#include "output/row_source.h"
+#include "rows/row_source.h"
 
 #include <array>
 #include <cstdint>

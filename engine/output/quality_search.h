@@ -1,9 +1,6 @@
 // The highest JPEG quality whose output fits in a number of bytes.
 #pragma once
 
-#include "jpeg_codec.h"
-#include "output/row_source.h"
-
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,7 +10,7 @@ struct QualityChoice {
         chosen,      // quality and jpeg are set
         unreachable, // even quality 1 is larger: smallestBytes is its size
         unreadable,  // the rows could not be read
-        unencodable, // libjpeg failed (out of memory)
+        unencodable, // the encoder failed
     };
     Outcome outcome = Outcome::unencodable;
     int quality = 0;
@@ -42,7 +39,3 @@ public:
 // byte for byte what one encode at that quality gives.
 QualityChoice highestQualityWithin(const QualityTrials& trials, uint64_t targetBytes);
 
-// The same with libjpeg's plain encoder: reads `rows` once and keeps them,
-// then encodes them with the rest of `settings`.
-QualityChoice highestQualityWithin(RowSource& rows, const JpegSettings& settings,
-                                   uint64_t targetBytes);

@@ -94,7 +94,8 @@ void stageRow(const uint8_t* row, int32_t width, uint8_t* staged, size_t stride)
     std::memset(staged + width, row[width - 1], stride - static_cast<size_t>(width));
 }
 
-bool codePass(YccRows& rows, const Pass& pass, CodedBlocks& blocks, CodePricing& pricing, int threads)
+bool codePass(YccRows& rows, const Pass& pass, CodedBlocks& blocks, CodePricing& pricing, int threads,
+              const std::atomic<bool>* cancel)
 {
     const int32_t width = rows.width();
     const int32_t height = rows.height();
@@ -130,6 +131,10 @@ bool codePass(YccRows& rows, const Pass& pass, CodedBlocks& blocks, CodePricing&
             ~Closer() { queue.close(); }
         } closer{queue};
         for (int32_t b = 0; b < bands && read; ++b) {
+            if (cancel != nullptr && *cancel) {
+                read = false;
+                break;
+            }
             StagedBand* band = queue.freeBand();
             band->index = b;
             for (int32_t y = 0; y < kBandRows; ++y) {
@@ -261,7 +266,7 @@ std::optional<RdOutput> RdEncoder::encode()
         first.keptChroma = &keptChroma;
     }
     CodePricing pricing(settings_.optimise, bands);
-    if (!codePass(rows_, first, blocks_, pricing, settings_.threads))
+    if (!codePass(rows_, first, blocks_, pricing, settings_.threads, settings_.cancel))
         return std::nullopt;
     output.subsampling = ahead.value_or(Subsampling::none);
     TableCounts counts = pricing.totals();
@@ -274,7 +279,7 @@ std::optional<RdOutput> RdEncoder::encode()
         chroma.components = {component(1, 0, output.subsampling), component(2, 1, output.subsampling)};
         CodePricing chromaPricing(settings_.optimise, bands);
         StoredYccRows chromaRows(keptChroma);
-        if (!codePass(chromaRows, chroma, blocks_, chromaPricing, settings_.threads))
+        if (!codePass(chromaRows, chroma, blocks_, chromaPricing, settings_.threads, settings_.cancel))
             return std::nullopt;
         counts[1] = chromaPricing.totals()[1];
     }

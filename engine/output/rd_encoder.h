@@ -14,6 +14,7 @@
 #include "output/ycc_planes.h"
 #include "velmora/convert.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,6 +33,8 @@ struct RdSettings {
     // The source kept its chroma at half size (a 4:2:0 JPEG): automatic
     // halves it again without looking, since there is no more to keep.
     bool sourceChromaHalved = false;
+    // When set, read between bands: once true, the encode stops and fails.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct RdOutput {

@@ -3,7 +3,7 @@
 // top, while the reader may still be decoding the rows further down.
 #pragma once
 
-#include "output/row_source.h"
+#include "rows/row_source.h"
 
 #include <cstddef>
 #include <cstdint>

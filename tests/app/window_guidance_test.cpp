@@ -195,6 +195,8 @@ void WindowGuidanceTest::everyCauseHasItsWords_data()
     row(FailureCause::destinationUnwritable, "（无法写入压缩结果）");
     row(FailureCause::targetUnreachable, "（无法压缩到目标大小）");
     row(FailureCause::tooLargeForJpeg, "（图片过大：JPEG 每边最多 65500 像素）");
+    // Never shown: the window drops a job or row it cancelled.
+    row(FailureCause::cancelled, "（转换失败）");
 }
 
 // The table is whole: a cause added to the engine without words here fails
@@ -204,7 +206,7 @@ void WindowGuidanceTest::everyCauseHasItsWords()
     QFETCH(int, cause);
     QFETCH(QString, words);
     QCOMPARE(QTest::currentDataTag(), QByteArray::number(cause));
-    QCOMPARE(int(FailureCause::tooLargeForJpeg) + 1, 16);
+    QCOMPARE(int(FailureCause::cancelled) + 1, 17);
     ConversionReport report;
     report.result = cause == int(FailureCause::none) ? kConverted : kSourceUnreadable;
     report.cause = FailureCause(cause);

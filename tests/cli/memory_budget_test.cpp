@@ -1,8 +1,7 @@
-// The memory budget of a batch: what a conversion is expected to take, what
-// the machine offers, and conversions waiting for each other.
+// The memory budget of a batch: what the machine offers, and conversions
+// waiting for each other.
 #include "memory_budget.h"
 
-#include "image_fixtures.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +12,6 @@
 #include <thread>
 
 namespace {
-
-constexpr uint64_t kWorkingSet = uint64_t{64} << 20;
 
 TEST(MemoryBudgetTest, AConversionWaitsUntilItFitsBesideThoseRunning)
 {
@@ -45,21 +42,6 @@ TEST_F(TempFolderTest, TheBudgetIsHalfOfTheAvailableMemory)
                               "MemAvailable:     2048000 kB\nBuffers:           1000 kB\n";
     EXPECT_EQ(batchMemoryBudget(meminfo), uint64_t{1024000} * 1024);
     EXPECT_EQ(batchMemoryBudget(temp_.file("missing")), UINT64_MAX) << "no figure: no limit";
-}
-
-TEST_F(TempFolderTest, AConversionIsExpectedToTakeItsPictureAndAWorkingSet)
-{
-    const std::string photo = temp_.file("photo.jpg");
-    writeJpegFixture(photo, makeGradientPicture(640, 480));
-    const std::string notes = temp_.file("notes.png");
-    std::ofstream(notes) << "not a picture";
-    const ConversionRequest settings;
-    EXPECT_EQ(conversionMemory(photo, settings), 640 * 480 * 6 + kWorkingSet);
-    EXPECT_EQ(conversionMemory(photo, {.fast = true}), 640 * 480 * 3 + kWorkingSet);
-    // Refused before anything is decoded.
-    EXPECT_EQ(conversionMemory(photo, {.pixelLimit = 1000}), kWorkingSet);
-    EXPECT_EQ(conversionMemory(notes, settings), kWorkingSet);
-    EXPECT_EQ(conversionMemory(temp_.file("missing.jpg"), settings), kWorkingSet);
 }
 
 } // namespace

@@ -41,6 +41,7 @@ TEST(ResultWordsTest, EveryCauseHasItsWords)
         {FailureCause::tooLargeForJpeg, "70000 × 2 pixels", false,
          "too large for JPEG: 70000 × 2 pixels, which allows at most 65500 a side (shrink it "
          "with --width/--height)"},
+        {FailureCause::cancelled, "", false, "cancelled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);

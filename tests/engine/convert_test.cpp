@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <filesystem>
@@ -266,6 +267,139 @@ TEST_F(ConvertTest, SourcesAreRecognisedByTheirFirstBytes)
     };
     for (const auto& [name, kind] : cases)
         EXPECT_EQ(recogniseSource(temp_.file(name)), kind) << name;
+}
+
+// One look at a source before converting it: what it is, its sizes as
+// stored and upright, its frames, and the memory its conversion needs, read
+// from the header without decoding anything.
+TEST_F(ConvertTest, AProbeTellsWhatASourceIsAndWhatItsConversionNeeds)
+{
+    constexpr uint64_t kWorkingSet = uint64_t{64} << 20;
+    const std::string sideways = temp_.file("sideways.jpg");
+    writeJpegFixture(sideways, makeGradientPicture(640, 480), {.exif = exifWithOrientation(6)});
+    const std::string pages = temp_.file("pages.tif");
+    writeTiff(pages, {makeGradientPicture(40, 30), makeGradientPicture(20, 10), makeGradientPicture(8, 8)});
+    const auto jpeg = readFileBytes(source_);
+    writeFileBytes(temp_.file("cut.jpg"), std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 20));
+    writeFileBytes(temp_.file("notes.png"), std::vector<uint8_t>(100, 'x'));
+    struct Case {
+        const char* name;
+        std::string path;
+        ConversionRequest settings;
+        SourceKind kind;
+        bool readable;
+        const char* format;
+        uint32_t width, height, uprightWidth, uprightHeight;
+        int32_t frames;
+        uint64_t memory;
+    };
+    const Case cases[] = {
+        {"turned JPEG", sideways, {}, SourceKind::jpeg, true, "JPEG", 640, 480, 480, 640, 1,
+         640 * 480 * 6 + kWorkingSet},
+        {"the plain encoder holds no more than the picture", sideways, {.fast = true}, SourceKind::jpeg,
+         true, "JPEG", 640, 480, 480, 640, 1, 640 * 480 * 3 + kWorkingSet},
+        {"refused before decoding", sideways, {.pixelLimit = 1000}, SourceKind::jpeg, true, "JPEG", 640,
+         480, 480, 640, 1, kWorkingSet},
+        {"no limit", sideways, {.pixelLimit = 0}, SourceKind::jpeg, true, "JPEG", 640, 480, 480, 640, 1,
+         640 * 480 * 6 + kWorkingSet},
+        {"pages", pages, {}, SourceKind::otherPicture, true, "TIFF", 40, 30, 40, 30, 3,
+         40 * 30 * 6 + kWorkingSet},
+        {"header cut short", temp_.file("cut.jpg"), {}, SourceKind::jpeg, false, "JPEG", 0, 0, 0, 0, 1,
+         kWorkingSet},
+        {"not a picture", temp_.file("notes.png"), {}, SourceKind::notPicture, false, "", 0, 0, 0, 0, 1,
+         kWorkingSet},
+        {"missing", temp_.file("missing.jpg"), {}, SourceKind::unopenable, false, "", 0, 0, 0, 0, 1,
+         kWorkingSet},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionRequest request = c.settings;
+        request.sourcePath = c.path;
+        const SourceProbe probe = probeSource(request);
+        EXPECT_EQ(probe.kind, c.kind);
+        EXPECT_EQ(probe.readable, c.readable);
+        EXPECT_EQ(probe.format, c.format);
+        EXPECT_EQ(probe.width, c.width);
+        EXPECT_EQ(probe.height, c.height);
+        EXPECT_EQ(probe.uprightWidth, c.uprightWidth);
+        EXPECT_EQ(probe.uprightHeight, c.uprightHeight);
+        EXPECT_EQ(probe.frames, c.frames);
+        EXPECT_EQ(probe.memoryNeeded, c.memory);
+    }
+}
+
+// A cancel flag stops every encoder between its bands, also in the middle
+// of a target-size search, and nothing is written; a flag already set stops
+// the conversion before the source is opened.
+TEST_F(ConvertTest, ACancelledConversionWritesNothing)
+{
+    const std::string source = temp_.file("large.png");
+    writeFileBytes(source, makePng(makeGrainyPicture(600, 400)));
+    struct Case {
+        const char* name;
+        ConversionRequest settings;
+        int cancelAtPercent; // -1: before it starts
+        // Progress is half decoding, half encoding. Stopped, the encoder
+        // takes a band more at most, so its half stays below 20 while the
+        // reader goes on to its end; the size trials start once every row
+        // is read.
+        int progressBelow;
+    };
+    const Case cases[] = {
+        {"default encoder", {}, 30, 75},
+        {"plain encoder", {.fast = true}, 30, 75},
+        {"default encoder's size trials", {.targetBytes = 20000}, 60, 101},
+        {"plain encoder's size trials", {.targetBytes = 20000, .fast = true}, 60, 101},
+        {"before it starts", {}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Cancel {
+            std::atomic<bool> flag{false};
+            int atPercent;
+            int highest = -1;
+        } cancel{false, c.cancelAtPercent};
+        cancel.flag = c.cancelAtPercent < 0;
+        ConversionRequest request = c.settings;
+        request.sourcePath = source;
+        request.destinationPath = temp_.file("out.jpg");
+        request.cancel = &cancel.flag;
+        request.progressContext = &cancel;
+        request.progress = [](void* context, int percent) {
+            auto* to = static_cast<Cancel*>(context);
+            to->highest = percent;
+            if (percent >= to->atPercent)
+                to->flag = true;
+        };
+        const ConversionReport report = convertImage(request);
+        EXPECT_EQ(report.result, kWriteFailed);
+        EXPECT_EQ(report.cause, FailureCause::cancelled);
+        EXPECT_FALSE(std::filesystem::exists(request.destinationPath));
+        EXPECT_LT(cancel.highest, c.progressBelow);
+    }
+}
+
+// The default encoder shares its bands among the threads the request gives
+// it, and the bytes do not depend on how many.
+TEST_F(ConvertTest, TheRequestSaysHowManyThreadsEncode)
+{
+    const std::string source = temp_.file("grainy.png");
+    writeFileBytes(source, makePng(makeGrainyPicture(300, 200)));
+    std::vector<std::vector<uint8_t>> outputs;
+    for (const int threads : {1, 3}) {
+        ConversionRequest request;
+        request.sourcePath = source;
+        request.destinationPath = temp_.file("out" + std::to_string(threads) + ".jpg");
+        request.threads = threads;
+        ASSERT_EQ(convertImage(request).result, kConverted);
+        outputs.push_back(readFileBytes(request.destinationPath));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    ConversionRequest none;
+    none.sourcePath = source;
+    none.destinationPath = temp_.file("none.jpg");
+    none.threads = 0;
+    EXPECT_EQ(convertImage(none).cause, FailureCause::invalidSettings);
 }
 
 } // namespace

@@ -57,21 +57,30 @@ TEST_F(JpegRewriteTest, KeepsEveryPixelAndNothingButTheMarkersAConversionWrites)
         bool progressive;
         Markers markers;
         int orientation; // what a conversion of the rewritten file turns by
+        const char* subsampling; // as the report names the blocks' own
     };
     const Case cases[] = {
         {"colour, foreign segments", makeGrainyPicture(61, 47), {.markers = kForeignSegments}, false,
-         {"APP0 JFIF"}, 1},
+         {"APP0 JFIF"}, 1, "4:2:0"},
         {"gray, progressive in and out", makeGradientPicture(40, 24, 1),
-         {.progressive = true, .markers = kForeignSegments}, true, {"APP0 JFIF"}, 1},
+         {.progressive = true, .markers = kForeignSegments}, true, {"APP0 JFIF"}, 1, "gray"},
         {"stored on its side", makeGrainyPicture(64, 48),
-         {.exif = exifWithOrientation(6), .markers = kForeignSegments}, false, {"APP0 JFIF", "APP1 Exif"}, 6},
+         {.exif = exifWithOrientation(6), .markers = kForeignSegments}, false, {"APP0 JFIF", "APP1 Exif"}, 6, "4:2:0"},
         {"mirrored, big-endian Exif", makeGrainyPicture(33, 20),
-         {.exif = exifWithOrientation(2, true)}, false, {"APP0 JFIF", "APP1 Exif"}, 2},
+         {.exif = exifWithOrientation(2, true)}, false, {"APP0 JFIF", "APP1 Exif"}, 2, "4:2:0"},
         {"colour profile", makeGrainyPicture(48, 32), {.iccProfile = profile, .markers = kForeignSegments},
-         false, {"APP0 JFIF", "APP2 ICC_PROFILE"}, 1},
-        {"CMYK", makeGradientPicture(20, 12, 4), {.cmyk = true}, false, {"APP14 Adobe"}, 1},
+         false, {"APP0 JFIF", "APP2 ICC_PROFILE"}, 1, "4:2:0"},
+        {"CMYK", makeGradientPicture(20, 12, 4), {.cmyk = true}, false, {"APP14 Adobe"}, 1, "4:4:4"},
         {"4:2:2", makeGrainyPicture(30, 18), {.horizontalSampling = 2, .verticalSampling = 1}, false,
-         {"APP0 JFIF"}, 1},
+         {"APP0 JFIF"}, 1, "4:2:2"},
+        {"4:4:4", makeGrainyPicture(30, 18), {.horizontalSampling = 1, .verticalSampling = 1}, false,
+         {"APP0 JFIF"}, 1, "4:4:4"},
+        {"4:4:0", makeGrainyPicture(30, 18), {.horizontalSampling = 1, .verticalSampling = 2}, false,
+         {"APP0 JFIF"}, 1, "4:4:0"},
+        {"4:1:1", makeGrainyPicture(30, 18), {.horizontalSampling = 4, .verticalSampling = 1}, false,
+         {"APP0 JFIF"}, 1, "4:1:1"},
+        {"a rarer layout", makeGrainyPicture(30, 18), {.horizontalSampling = 3, .verticalSampling = 1},
+         false, {"APP0 JFIF"}, 1, "3x1 to 1x1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +96,7 @@ TEST_F(JpegRewriteTest, KeepsEveryPixelAndNothingButTheMarkersAConversionWrites)
         EXPECT_EQ(report.widthOut, c.picture.width);
         EXPECT_EQ(report.heightOut, c.picture.height);
         EXPECT_EQ(report.bytesWritten, std::filesystem::file_size(out()));
+        EXPECT_EQ(report.subsampling, c.subsampling);
         EXPECT_EQ(meanAbsoluteDifference(decodeJpegFixture(out()), decodeJpegFixture(source)), 0.0);
         EXPECT_EQ(jpegMarkers(out()), c.markers);
         EXPECT_EQ(jpegIccProfile(out()), c.options.iccProfile);

@@ -4,7 +4,7 @@
 #include "codec_fixtures.h"
 #include "format_fixtures.h"
 #include "image_fixtures.h"
-#include "output/output_rows.h"
+#include "rows/output_rows.h"
 #include "pixel_image.h"
 #include "temp_folder.h"
 #include "velmora/convert.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "image_fixtures.h"
-#include "output/row_source.h"
+#include "rows/row_source.h"
 
 #include <cstdint>
 

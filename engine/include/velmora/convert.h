@@ -2,9 +2,9 @@
 // Everything a caller needs is declared here; the rest of the engine is private.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -93,6 +93,13 @@ struct ConversionRequest {
     // value once at most) with `progressContext`, on the thread that called.
     void (*progress)(void* context, int percent) = nullptr;
     void* progressContext = nullptr;
+    // Threads the default encoder shares its bands among, 1 or more; the
+    // bytes never depend on it.
+    int threads = 2;
+    // When set, read between bands of rows: once it is true the conversion
+    // stops and fails as cancelled, writing nothing. It must outlive the
+    // call.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Why a conversion failed.
@@ -113,6 +120,7 @@ enum class FailureCause {
     destinationUnwritable, // detail has the system's reason
     targetUnreachable,  // even quality 1 is larger than the target size
     tooLargeForJpeg,    // a side of the output is beyond JPEG's 65,500; detail gives the size
+    cancelled,          // the request's cancel flag stopped it; nothing was written
 };
 
 struct ConversionReport {
@@ -142,7 +150,9 @@ struct ConversionReport {
     bool damaged = false;
     int qualityUsed = 0; // 0 for a JPEG rewritten from its own blocks
     uint64_t bytesWritten = 0;
-    // "4:2:0", "4:2:2", "4:4:4", or "gray" for one component.
+    // How the output samples colour: "4:2:0", "4:2:2", "4:4:4", or "gray"
+    // for one component; a rewritten JPEG keeps its own, which may also be
+    // "4:4:0", "4:1:1" or its factors ("2x1 to 1x2").
     std::string subsampling;
     // Metadata of the source that only its reader can reach (in a HEIF or
     // AVIF container), for a caller that keeps it: the Exif block as a TIFF
@@ -201,11 +211,25 @@ SourceKind recogniseStart(std::span<const uint8_t> head);
 // The longest side a JPEG can have.
 inline constexpr int32_t kLargestJpegSide = 65500;
 
-struct DeclaredSize {
+// What a source is, from its header alone: nothing of its picture is
+// decoded or allocated. For admitting a conversion before it starts.
+struct SourceProbe {
+    SourceKind kind = SourceKind::unopenable;
+    // The header was read, and the sizes and frames are what it declares.
+    bool readable = false;
+    std::string format;  // "PNG"; empty when no reader took the file
+    std::string variant; // "16-bit RGBA, interlaced"
+    // The picture as stored, and turned upright by its orientation.
     uint32_t width = 0;
     uint32_t height = 0;
+    uint32_t uprightWidth = 0;
+    uint32_t uprightHeight = 0;
+    int32_t frames = 1; // the first is converted
+    // What converting it with the request's settings is expected to take
+    // at its peak: the declared picture at 6 bytes a pixel (3 with the plain
+    // encoder) and a working set; the working set alone for a file the
+    // conversion refuses before it decodes anything.
+    uint64_t memoryNeeded = 0;
 };
-// The size the header of `sourcePath` declares, read without decoding the
-// picture or allocating anything for its pixels; none when no reader can
-// open the file.
-std::optional<DeclaredSize> declaredSize(const std::string& sourcePath);
+// `request.sourcePath` probed for a conversion with `request`'s settings.
+SourceProbe probeSource(const ConversionRequest& request);

@@ -46,7 +46,7 @@ TEST(JpegPlanesTest, FilesAreByteForByteLibjpegsOwn)
                                                     << channels << " smoothing " << smoothing
                                                     << " quality " << quality);
                     const TestPicture picture = makeDetailedPicture(width, height, channels, seed++);
-                    const JpegSettings settings{quality, smoothing, optimise, nullptr};
+                    const JpegSettings settings{quality, smoothing, optimise, nullptr, nullptr};
                     PictureRows rows(picture);
                     JpegCodec codec;
                     ASSERT_TRUE(codec.encode(rows, settings, nullptr));
@@ -67,7 +67,7 @@ TEST(JpegPlanesTest, ASourceThatFailsFailsTheEncode)
         const TestPicture picture = makeDetailedPicture(40, 50, channels, 7);
         PictureRows rows(picture, 20);
         JpegCodec codec;
-        EXPECT_FALSE(codec.encode(rows, JpegSettings{80, 10, true, nullptr}, nullptr));
+        EXPECT_FALSE(codec.encode(rows, JpegSettings{80, 10, true, nullptr, nullptr}, nullptr));
         EXPECT_TRUE(codec.encoded().empty());
     }
 }

@@ -1,6 +1,6 @@
-#include "output/output_rows.h"
+#include "rows/output_rows.h"
 
-#include "output/decoded_rows.h"
+#include "rows/decoded_rows.h"
 #include "pixel_convert.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "input/picture_facts.h"
-#include "output/row_source.h"
+#include "rows/row_source.h"
 #include "pixel_image.h"
 #include "velmora/convert.h"
 

@@ -1,4 +1,4 @@
-#include "output/resized_rows.h"
+#include "rows/resized_rows.h"
 
 #include <algorithm>
 #include <array>

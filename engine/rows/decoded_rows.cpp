@@ -1,4 +1,4 @@
-#include "output/decoded_rows.h"
+#include "rows/decoded_rows.h"
 
 #include "pixel_image.h"
 

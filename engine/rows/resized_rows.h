@@ -2,7 +2,7 @@
 // another row source filtered down to that size as they come.
 #pragma once
 
-#include "output/row_source.h"
+#include "rows/row_source.h"
 
 #include <cstddef>
 #include <cstdint>

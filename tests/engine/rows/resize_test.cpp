@@ -4,7 +4,7 @@
 #include "format_fixtures.h"
 #include "image_fixtures.h"
 #include "picture_rows.h"
-#include "output/resized_rows.h"
+#include "rows/resized_rows.h"
 #include "temp_folder.h"
 #include "velmora/convert.h"
 
