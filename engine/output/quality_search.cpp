@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <exception>
 #include <thread>
 
 // Encoding is the whole cost of the search: at 24 MP one encode takes about
@@ -119,12 +120,28 @@ public:
     bool encodeWhole(std::span<const int> qualities)
     {
         std::array<std::optional<std::vector<uint8_t>>, 2> outputs;
+        // An encoder out of memory throws; the other thread's failure is
+        // carried over to this one, where the caller hears of it.
+        std::array<std::exception_ptr, 2> failures;
         {
             std::vector<std::jthread> others;
             for (size_t i = 1; i < qualities.size(); ++i)
-                others.emplace_back([&, i] { outputs[i] = trials_.encode(qualities[i], false); });
-            outputs[0] = trials_.encode(qualities[0], false);
+                others.emplace_back([&, i] {
+                    try {
+                        outputs[i] = trials_.encode(qualities[i], false);
+                    } catch (...) {
+                        failures[i] = std::current_exception();
+                    }
+                });
+            try {
+                outputs[0] = trials_.encode(qualities[0], false);
+            } catch (...) {
+                failures[0] = std::current_exception();
+            }
         }
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
         for (size_t i = 0; i < qualities.size(); ++i) {
             if (!outputs[i])
                 return false;

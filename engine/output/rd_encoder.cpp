@@ -261,8 +261,7 @@ std::optional<RdOutput> RdEncoder::encode()
         first.components.push_back(component(1, 1, *ahead));
         first.components.push_back(component(2, 2, *ahead));
     } else if (colour_) {
-        if (!keptChroma.allocate(width, height, 2))
-            return std::nullopt;
+        keptChroma.allocate(width, height, 2);
         first.keptChroma = &keptChroma;
     }
     CodePricing pricing(settings_.optimise, bands);
@@ -299,11 +298,7 @@ std::optional<RdOutput> RdEncoder::encode()
 
 std::optional<RdOutput> encodeRd(YccRows& rows, const RdSettings& settings)
 {
-    try {
-        return RdEncoder(rows, settings).encode();
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    return RdEncoder(rows, settings).encode();
 }
 
 std::optional<RdOutput> encodeRd(const YccPlanes& planes, const RdSettings& settings)

@@ -42,7 +42,7 @@ struct RdOutput {
     Subsampling subsampling = Subsampling::none; // the one used
 };
 
-// None when a row could not be read, the memory could not be had or the
-// picture is empty.
+// None when a row could not be read, the encode was cancelled or the
+// picture is empty; std::bad_alloc when the memory could not be had.
 std::optional<RdOutput> encodeRd(YccRows& rows, const RdSettings& settings);
 std::optional<RdOutput> encodeRd(const YccPlanes& planes, const RdSettings& settings);

@@ -4,38 +4,30 @@
 #include "output/size_sample.h"
 
 #include <cstring>
-#include <new>
 
-bool YccPlanes::allocate(int32_t planeWidth, int32_t planeHeight, int components)
+void YccPlanes::allocate(int32_t planeWidth, int32_t planeHeight, int components)
 {
     const size_t planeBytes = static_cast<size_t>(planeWidth) * static_cast<size_t>(planeHeight);
-    try {
-        // Not zeroed: every sample is written before it is read. Huge pages
-        // spare most of the page faults of filling it.
-        const size_t bytes = planeBytes * static_cast<size_t>(components);
-        storage.reset(new uint8_t[bytes]);
-        adviseHugePages(storage.get(), bytes);
-        width = planeWidth;
-        height = planeHeight;
-        planes.assign(static_cast<size_t>(components), ComponentPlane{planeWidth, planeHeight, {}});
-        for (int c = 0; c < components; ++c) {
-            ComponentPlane& plane = planes[static_cast<size_t>(c)];
-            plane.rows.resize(static_cast<size_t>(planeHeight));
-            for (int32_t y = 0; y < planeHeight; ++y)
-                plane.rows[static_cast<size_t>(y)] = storage.get() + planeBytes * static_cast<size_t>(c) +
-                                                     static_cast<size_t>(planeWidth) * static_cast<size_t>(y);
-        }
-    } catch (const std::bad_alloc&) {
-        *this = YccPlanes{};
-        return false;
+    // Not zeroed: every sample is written before it is read. Huge pages
+    // spare most of the page faults of filling it.
+    const size_t bytes = planeBytes * static_cast<size_t>(components);
+    storage.reset(new uint8_t[bytes]);
+    adviseHugePages(storage.get(), bytes);
+    width = planeWidth;
+    height = planeHeight;
+    planes.assign(static_cast<size_t>(components), ComponentPlane{planeWidth, planeHeight, {}});
+    for (int c = 0; c < components; ++c) {
+        ComponentPlane& plane = planes[static_cast<size_t>(c)];
+        plane.rows.resize(static_cast<size_t>(planeHeight));
+        for (int32_t y = 0; y < planeHeight; ++y)
+            plane.rows[static_cast<size_t>(y)] = storage.get() + planeBytes * static_cast<size_t>(c) +
+                                                 static_cast<size_t>(planeWidth) * static_cast<size_t>(y);
     }
-    return true;
 }
 
 bool readYccPlanes(YccRows& rows, YccPlanes& planes)
 {
-    if (!planes.allocate(rows.width(), rows.height(), rows.components()))
-        return false;
+    planes.allocate(rows.width(), rows.height(), rows.components());
     const uint8_t* components[3];
     for (int32_t y = 0; y < rows.height(); ++y) {
         if (!rows.next(components))

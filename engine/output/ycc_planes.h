@@ -29,8 +29,8 @@ struct YccPlanes {
     int components() const { return static_cast<int>(planes.size()); }
 
     // Planes of `components` planes of width x height, their samples
-    // uninitialised; false when the memory could not be had.
-    bool allocate(int32_t width, int32_t height, int components);
+    // uninitialised; std::bad_alloc when the memory could not be had.
+    void allocate(int32_t width, int32_t height, int components);
     uint8_t* row(int component, int32_t y)
     {
         return const_cast<uint8_t*>(planes[static_cast<size_t>(component)].rows[static_cast<size_t>(y)]);
@@ -42,7 +42,7 @@ struct YccPlanes {
 };
 
 // Reads every row of `rows` into `planes`. False when a row could not be
-// read or the memory could not be had.
+// read; std::bad_alloc when the memory could not be had.
 bool readYccPlanes(YccRows& rows, YccPlanes& planes);
 
 // The rows of planes, from the top.
