@@ -30,16 +30,16 @@ struct ChainLink {
 };
 
 template <typename Reader>
-constexpr ChainLink link()
+constexpr ChainLink linked()
 {
     return {make<Reader>, Reader::kFormats};
 }
 
 // Where signatures overlap, the first reader that recognises a file reads it.
 constexpr ChainLink kReaderChain[] = {
-    link<JpegCodec>(), link<BmpReader>(), link<TiffReader>(),
-    link<PngReader>(), link<PcxReader>(), link<PcdReader>(),
-    link<HeifReader>(), link<WebpReader>(), link<GifReader>(),
+    linked<JpegCodec>(), linked<BmpReader>(), linked<TiffReader>(),
+    linked<PngReader>(), linked<PcxReader>(), linked<PcdReader>(),
+    linked<HeifReader>(), linked<WebpReader>(), linked<GifReader>(),
 };
 
 } // namespace

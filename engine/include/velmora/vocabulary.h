@@ -14,7 +14,7 @@ enum ConversionResult : int {
     kSourceMissing = -1,     // the source file does not exist
     kSourceUnreadable = -3,  // no reader took the source, or the one that did failed
     kWriteFailed = -4,       // the picture was read but the JPEG could not be written
-    kInvalidArguments = -7,  // a path is null, quality is not 1..100 or smoothing not 0..100
+    kInvalidArguments = -7,  // a path is null or a setting invalid (the report names which)
 };
 
 // Why a conversion failed.
