@@ -53,15 +53,18 @@ QString jobFailureWords(const JobResult& result)
     const JobRequest& request = result.request;
     if (request.sourcePath.isEmpty())
         return QCoreApplication::translate("FailureWords", "（还没有图片）");
-    if (result.report.cause == FailureCause::invalidSettings) {
-        const int quality = readIntegerText(request.settings.qualityText);
-        if (quality < 1 || quality > 100)
-            return QCoreApplication::translate("FailureWords", "（压缩率须为 1 到 100）");
-        const int smoothing = readIntegerText(request.settings.smoothingText);
-        if (smoothing < 0 || smoothing > 100)
-            return QCoreApplication::translate("FailureWords", "（柔化率须为 0 到 100）");
-        if (request.maxWidth < 0 || request.maxHeight < 0)
-            return QCoreApplication::translate("FailureWords", "（宽度和高度不能为负数）");
+    switch (result.report.invalidSetting) {
+    case InvalidSetting::quality:
+        return QCoreApplication::translate("FailureWords", "（压缩率须为 1 到 100）");
+    case InvalidSetting::smoothing:
+        return QCoreApplication::translate("FailureWords", "（柔化率须为 0 到 100）");
+    case InvalidSetting::sizeBox:
+        return QCoreApplication::translate("FailureWords", "（宽度和高度不能为负数）");
+    case InvalidSetting::none:
+    case InvalidSetting::subsampling: // the window asks for none of these
+    case InvalidSetting::progressive:
+    case InvalidSetting::threads:
+        break;
     }
     return failureWords(result.report);
 }

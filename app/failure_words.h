@@ -11,7 +11,7 @@
 // converted.
 QString failureWords(const ConversionReport& report);
 
-// The cause of a failed job: what the window knows of its request first
-// (no picture yet, which box holds a value out of range), then the
-// engine's cause; empty when the job wrote its result.
+// The cause of a failed job: no picture yet, the box whose setting the
+// engine refused, or else the engine's cause; empty when the job wrote its
+// result.
 QString jobFailureWords(const JobResult& result);

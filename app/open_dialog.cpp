@@ -1,17 +1,18 @@
 #include "open_dialog.h"
 
+#include "velmora/convert.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QStringList>
 
 QStringList pictureExtensions()
 {
-    return {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("jpe"),
-            QStringLiteral("jfif"), QStringLiteral("png"),  QStringLiteral("bmp"),
-            QStringLiteral("dib"),  QStringLiteral("tif"),  QStringLiteral("tiff"),
-            QStringLiteral("pcx"),  QStringLiteral("pcd"),  QStringLiteral("heic"),
-            QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("webp"),
-            QStringLiteral("gif")};
+    QStringList extensions;
+    for (const PictureFormat& format : readableFormats())
+        extensions << QString::fromUtf8(format.suffixes.data(), qsizetype(format.suffixes.size()))
+                          .split(QLatin1Char(' '));
+    return extensions;
 }
 
 QString openDialogFilter()

@@ -91,8 +91,3 @@ private:
     int progress_ = -1;
     int wheelRemainder_ = 0;
 };
-
-// Where a picture of `picture` size lands in `area`: at its natural size when
-// it fits, otherwise scaled down by one factor (sizes truncated to whole
-// pixels); centred either way, never enlarged.
-QRect centredPictureRect(QSize picture, const QRect& area);

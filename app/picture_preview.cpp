@@ -1,6 +1,6 @@
 #include "picture_preview.h"
 
-#include "picture_box.h"
+#include "picture_geometry.h"
 #include "velmora/convert.h"
 
 #include <QBuffer>

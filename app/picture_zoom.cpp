@@ -1,6 +1,6 @@
 #include "picture_zoom.h"
 
-#include "picture_box.h"
+#include "picture_geometry.h"
 
 #include <QtMath>
 

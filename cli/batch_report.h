@@ -6,29 +6,14 @@
 #pragma once
 
 #include "file_conversion.h"
+#include "report_style.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
-
-enum class Verbosity {
-    quiet,   // failures only
-    normal,  // a line per file written, warnings, failures, the total
-    verbose, // and the format, settings and time of each file, and files left as they were
-};
-
-struct ReportStyle {
-    Verbosity verbosity = Verbosity::normal;
-    bool json = false;    // the lines of files are JSON objects
-    FILE* lines = stdout; // for the lines of files and the total
-    bool showProgress = false;
-    bool qualityChosen = false; // each file's quality is worth saying (--target-size)
-    bool dryRun = false;        // nothing is written: what is kept would be
-};
 
 class BatchReport {
 public:
@@ -65,12 +50,3 @@ private:
     uintmax_t bytesIn_ = 0;
     uintmax_t bytesOut_ = 0;
 };
-
-// `text` (names, and messages that quote them) as one line that does nothing
-// to the terminal: control characters, a backslash and bytes that are not
-// UTF-8 are shown escaped (\n, \r, \t, \\, \x1b); well-formed non-ASCII
-// characters stay as they are.
-std::string printable(std::string_view text);
-
-// "812.3 KiB": sizes for people, in powers of 1024.
-std::string formatSize(uintmax_t bytes);

@@ -1,27 +1,70 @@
 #include "convert_options.h"
 
+#include "format_names.h"
+
 #include <getopt.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace {
 
-// The whole of `text` as a decimal integer within [low, high].
-bool readInteger(const char* text, int low, int high, int& value)
+// The whole of `text` as a decimal integer within `range`.
+bool readInteger(const char* text, SettingRange range, int& value)
 {
     const char* end = text + std::strlen(text);
     int read = 0;
     const auto [stop, error] = std::from_chars(text, end, read);
-    if (error != std::errc() || stop != end || text == end || read < low || read > high)
+    if (error != std::errc() || stop != end || text == end || !range.holds(read))
         return false;
     value = read;
     return true;
 }
+
+// "1 to 100"
+std::string rangeWords(SettingRange range)
+{
+    return std::to_string(range.lowest) + " to " + std::to_string(range.highest);
+}
+
+// The longest line of the help.
+constexpr size_t kHelpWidth = 78;
+
+// `text` in lines of at most `width` characters, broken at spaces (a longer
+// word stands alone), without a newline after the last.
+std::string wrapped(std::string_view text, size_t width)
+{
+    std::string lines;
+    size_t lineStart = 0;
+    size_t wordStart = 0;
+    while (wordStart < text.size()) {
+        const size_t wordEnd = std::min(text.find(' ', wordStart), text.size());
+        if (lines.size() > lineStart) {
+            if (lines.size() - lineStart + 1 + (wordEnd - wordStart) > width) {
+                lines += '\n';
+                lineStart = lines.size();
+            } else {
+                lines += ' ';
+            }
+        }
+        lines.append(text.substr(wordStart, wordEnd - wordStart));
+        wordStart = wordEnd + 1;
+    }
+    return lines;
+}
+
+// velmora-convert's own ranges; those of the engine's settings are the engine's.
+constexpr SettingRange kJobsRange{1, 1024};
+constexpr SettingRange kMinSavingRange{0, 99};
+// A side given on the command line: 0 would leave it free, which is not
+// asking for it.
+constexpr SettingRange kGivenBoxSideRange{1, kBoxSideRange.highest};
 
 // The whole of `text` as a decimal count.
 bool readCount(const char* text, uint64_t& value)
@@ -224,12 +267,13 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         switch (option) {
         case 'q':
-            if (!readInteger(optarg, 1, 100, settings.quality))
-                return usageError(std::string("quality must be 1 to 100, not '") + optarg + "'");
+            if (!readInteger(optarg, kQualityRange, settings.quality))
+                return usageError("quality must be " + rangeWords(kQualityRange) + ", not '" + optarg + "'");
             break;
         case 's':
-            if (!readInteger(optarg, 0, 100, settings.smoothing))
-                return usageError(std::string("smoothing must be 0 to 100, not '") + optarg + "'");
+            if (!readInteger(optarg, kSmoothingRange, settings.smoothing))
+                return usageError("smoothing must be " + rangeWords(kSmoothingRange) + ", not '" + optarg +
+                                  "'");
             break;
         case 'g':
             settings.grayscale = true;
@@ -257,8 +301,8 @@ CommandLine parseCommandLine(int argc, char** argv)
             options.naming.output = optarg;
             break;
         case 'j':
-            if (!readInteger(optarg, 1, 1024, jobs))
-                return usageError(std::string("jobs must be 1 to 1024, not '") + optarg + "'");
+            if (!readInteger(optarg, kJobsRange, jobs))
+                return usageError("jobs must be " + rangeWords(kJobsRange) + ", not '" + optarg + "'");
             options.jobs = static_cast<unsigned>(jobs);
             break;
         case 'f':
@@ -283,7 +327,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         case kWidth:
         case kHeight: {
             const bool width = option == kWidth;
-            if (!readInteger(optarg, 1, INT32_MAX, width ? settings.maxWidth : settings.maxHeight))
+            if (!readInteger(optarg, kGivenBoxSideRange, width ? settings.maxWidth : settings.maxHeight))
                 return usageError(std::string(width ? "width" : "height") +
                                   " must be a number of pixels, not '" + optarg + "'");
             break;
@@ -314,8 +358,9 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case kMinSaving: {
             int percent = 0;
-            if (!readInteger(optarg, 0, 99, percent))
-                return usageError(std::string("min-saving must be a percentage, 0 to 99, not '") + optarg + "'");
+            if (!readInteger(optarg, kMinSavingRange, percent))
+                return usageError("min-saving must be a percentage, " + rangeWords(kMinSavingRange) + ", not '" +
+                                  optarg + "'");
             options.rules.minSavingPercent = static_cast<unsigned>(percent);
             break;
         }
@@ -381,17 +426,23 @@ CommandLine parseCommandLine(int argc, char** argv)
 
 std::string helpText(const char* program)
 {
+    // Written as 2^n and as whole GiB.
+    static_assert(std::has_single_bit(kDefaultPixelLimit));
+    static_assert(kDefaultStandardInputLimit % (uintmax_t{1} << 30) == 0);
     return std::string("Usage: ") + program + " [options] INPUT...\n" +
-           R"(Recompresses each INPUT picture (JPEG, BMP, TIFF, PNG, PCX, Photo CD, HEIC,
-HEIF, AVIF, WebP or GIF) as a baseline JPEG file. By default the result is
-written beside the input as NAME.jpg, where NAME is the input's name without
-its extension. An INPUT of - is standard input.
+           wrapped("Recompresses each INPUT picture (" + formatNames("or") +
+                       ") as a baseline JPEG file. By default the result is written beside the input as "
+                       "NAME.jpg, where NAME is the input's name without its extension. An INPUT of - is "
+                       "standard input.",
+                   kHelpWidth) +
+           R"(
 
 The output stands upright whatever the input's orientation tag says, keeps
 the input's colour profile and modification time, and drops other metadata
 (Exif, XMP, IPTC, comments) unless asked to keep it. A gray input gives a
 gray JPEG. Of a multi-page TIFF the first page, and of an animation the
-first frame, is converted. A JPEG whose result would not be at least 1 %
+first frame, is converted. A JPEG whose result would not be at least )" +
+           std::to_string(kDefaultMinSavingPercent) + R"( %
 smaller is kept as it was: in place it is not touched; where the output is
 another file, it is written anew from its own compressed blocks (the same
 pixels) with no more metadata than its conversion would carry, an Exif
@@ -399,8 +450,11 @@ orientation where the picture is stored turned, and nothing that followed
 the picture in the file.
 
 Options:
-  -q, --quality N    JPEG quality, 1 (smallest) to 100 (best); default 70
-  -s, --smoothing N  smoothing before compression, 0 (none) to 100; default 10
+  -q, --quality N    JPEG quality, )" + std::to_string(kQualityRange.lowest) + " (smallest) to " +
+           std::to_string(kQualityRange.highest) + " (best); default " + std::to_string(kDefaultQuality) + R"(
+  -s, --smoothing N  smoothing before compression, )" + std::to_string(kSmoothingRange.lowest) +
+           " (none) to " + std::to_string(kSmoothingRange.highest) + "; default " +
+           std::to_string(kDefaultSmoothing) + R"(
   -g, --grayscale    write one gray component instead of colour
       --subsampling auto|444|422|420
                      how much colour detail is kept: 444 all of it, 422 half
@@ -426,10 +480,11 @@ Options:
       --salvage      write what decodes of a damaged file, with a warning;
                      without it a damaged file fails and nothing is written
       --max-pixels N refuse pictures of more than N pixels before reading
-                     them; default 268435456 (2^28), 0 for no limit
+                     them; default )" + std::to_string(kDefaultPixelLimit) + " (2^" +
+           std::to_string(std::countr_zero(kDefaultPixelLimit)) + R"(), 0 for no limit
       --max-input-size SIZE
                      read at most SIZE of standard input (1.5M, 2G; 0 for no
-                     limit); default 1G. It is read only when its first
+                     limit); default )" + std::to_string(kDefaultStandardInputLimit >> 30) + R"(G. It is read only when its first
                      bytes are those of a picture
       --width N      shrink the upright picture to at most N pixels wide,
                      keeping its aspect ratio; never enlarged
@@ -443,7 +498,8 @@ Options:
                      brings down to SIZE fails
       --min-saving PERCENT
                      keep a JPEG input as it was when its result would not
-                     be at least PERCENT smaller (0 to 99); default 1, so
+                     be at least PERCENT smaller ()" + rangeWords(kMinSavingRange) + "); default " +
+           std::to_string(kDefaultMinSavingPercent) + R"(, so
                      that running again over results changes nothing
       --allow-larger write the result of a JPEG even when it saves less than
                      --min-saving or is larger than the input

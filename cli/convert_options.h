@@ -1,10 +1,10 @@
 // The command line of velmora-convert: what it asks for, or why it is wrong.
 #pragma once
 
-#include "batch_report.h"
 #include "file_conversion.h"
 #include "folder_walk.h"
 #include "output_plan.h"
+#include "report_style.h"
 #include "velmora/convert.h"
 
 #include <optional>

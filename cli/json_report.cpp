@@ -1,6 +1,6 @@
 #include "json_report.h"
 
-#include "batch_report.h"
+#include "report_text.h"
 
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #include "report_lines.h"
 
+#include "report_text.h"
+
 #include <cstdio>
 
 namespace {

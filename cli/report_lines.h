@@ -2,7 +2,7 @@
 // line, and the closing total.
 #pragma once
 
-#include "batch_report.h"
+#include "report_style.h"
 #include "file_conversion.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "interrupt_watch.h"
 #include "metadata_copy.h"
 #include "output_plan.h"
+#include "report_text.h"
 #include "standard_streams.h"
 
 #include <unistd.h>

@@ -35,6 +35,12 @@ ConversionReport& failReport(ConversionReport& report, int result, FailureCause 
     return report;
 }
 
+ConversionReport& failInvalid(ConversionReport& report, InvalidSetting setting)
+{
+    report.invalidSetting = setting;
+    return failReport(report, kInvalidArguments, FailureCause::invalidSettings);
+}
+
 ConversionReport& failReading(ConversionReport& report, const ImageReader& reader)
 {
     return failReport(report, kSourceUnreadable, reader.failure(), reader.failureDetail());
@@ -120,8 +126,8 @@ PictureSize SourceRows::outputSize()
 
 bool SourceRows::start(ConversionReport& report)
 {
-    if (request_.maxWidth < 0 || request_.maxHeight < 0) {
-        failReport(report, kInvalidArguments, FailureCause::invalidSettings);
+    if (!kBoxSideRange.holds(request_.maxWidth) || !kBoxSideRange.holds(request_.maxHeight)) {
+        failInvalid(report, InvalidSetting::sizeBox);
         return false;
     }
     if (!input_.open(request_.sourcePath.c_str())) {
@@ -241,12 +247,21 @@ bool writeDestination(const ConversionRequest& request, std::span<const uint8_t>
     return saveBytes(request.destinationPath.c_str(), bytes);
 }
 
-bool jpegSettingsValid(const ConversionRequest& request)
+// The first setting of the JPEG that the request holds wrongly.
+InvalidSetting invalidJpegSetting(const ConversionRequest& request)
 {
-    const bool plainAsksNoMore =
-        !request.fast || (request.subsampling == ChromaSubsampling::automatic && !request.progressive);
-    return request.quality >= 1 && request.quality <= 100 && request.smoothing >= 0 &&
-           request.smoothing <= 100 && plainAsksNoMore && request.threads >= 1;
+    if (!kQualityRange.holds(request.quality))
+        return InvalidSetting::quality;
+    if (!kSmoothingRange.holds(request.smoothing))
+        return InvalidSetting::smoothing;
+    // The plain encoder takes neither of the default encoder's choices.
+    if (request.fast && request.subsampling != ChromaSubsampling::automatic)
+        return InvalidSetting::subsampling;
+    if (request.fast && request.progressive)
+        return InvalidSetting::progressive;
+    if (request.threads < 1)
+        return InvalidSetting::threads;
+    return InvalidSetting::none;
 }
 
 bool cancelled(const ConversionRequest& request)
@@ -349,8 +364,8 @@ EncodedPicture encodePicture(RowSource& rows, const ConversionRequest& request,
 ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
 {
     ConversionReport report;
-    if (!jpegSettingsValid(request))
-        return failReport(report, kInvalidArguments, FailureCause::invalidSettings);
+    if (const InvalidSetting invalid = invalidJpegSetting(request); invalid != InvalidSetting::none)
+        return failInvalid(report, invalid);
     if (cancelled(request))
         return failReport(report, kWriteFailed, FailureCause::cancelled);
     SourceRows source(request, damage);
@@ -574,6 +589,11 @@ DecodedPicture decodeImage(const ConversionRequest& request)
     report.orientation = source.orientation();
     decoded.components = rows.components();
     return decoded;
+}
+
+std::span<const PictureFormat> readableFormats()
+{
+    return chainFormats();
 }
 
 SourceKind recogniseSource(const std::string& path)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "input/image_reader.h"
+#include "libjpeg/jpeg_error_trap.h"
 #include "output/jpeg_huge_pages.h"
 #include "readers/jpeg_turn.h"
 
@@ -15,28 +16,8 @@
 #include <span>
 #include <vector>
 
-#include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
-
-// libjpeg's standard error manager whose error_exit jumps back to the
-// operation that is running instead of ending the process.
-// Warnings are collected as flags for the operation to read afterwards.
-struct JpegErrorTrap {
-    jpeg_error_mgr manager;
-    jmp_buf jumpTarget;
-    int warnings;
-};
-inline constexpr int kEndedEarly = 1;
-inline constexpr int kCorrupt = 2;
-// Bytes between segments where a marker should be: libjpeg skips them, and
-// they cost nothing when every row decodes.
-inline constexpr int kExtraneousBytes = 4;
-
-// Sets `trap` up and answers the manager to hand libjpeg; the caller's
-// setjmp on trap.jumpTarget is where an error lands. Warnings gather in
-// trap.warnings, which the caller clears.
-jpeg_error_mgr* armTrap(JpegErrorTrap& trap);
 
 class JpegBands;
 class RowSource;
@@ -65,6 +46,9 @@ class JpegCodec final : public ImageReader {
 public:
     JpegCodec();
     ~JpegCodec() override;
+
+    // What it reads, by the names people, file names and desktops use.
+    static constexpr PictureFormat kFormats[] = {{"JPEG", "jpg jpeg jpe jfif", "image/jpeg"}};
 
     // Reader side: a file that starts with the start-of-image marker. open
     // reads the header; decode fills the target (24-bit or 8-bit gray).

@@ -15,7 +15,7 @@
 #include "input/progress.h"
 #include "input/reader_io.h"
 #include "pixel_image.h"
-#include "velmora/convert.h"
+#include "velmora/vocabulary.h"
 
 #include <cstdint>
 #include <span>

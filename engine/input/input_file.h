@@ -4,7 +4,7 @@
 #pragma once
 
 #include "input/reader_io.h"
-#include "velmora/convert.h"
+#include "velmora/vocabulary.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "lossless/jpeg_transcode.h"
 
-#include "jpeg_codec.h"
+#include "libjpeg/jpeg_error_trap.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "output/ycc_planes.h"
-#include "velmora/convert.h"
+#include "velmora/vocabulary.h"
 
 #include <optional>
 #include <string>

@@ -6,11 +6,6 @@
 
 namespace {
 
-[[noreturn]] void jumpOut(j_common_ptr common)
-{
-    std::longjmp(reinterpret_cast<CoefficientWriter::ErrorJump*>(common->err)->jump, 1);
-}
-
 int32_t ceilDiv(int64_t value, int64_t by)
 {
     return static_cast<int32_t>((value + by - 1) / by);
@@ -20,9 +15,7 @@ int32_t ceilDiv(int64_t value, int64_t by)
 
 CoefficientWriter::CoefficientWriter()
 {
-    compressor_.err = jpeg_std_error(&error_.manager);
-    error_.manager.error_exit = jumpOut;
-    error_.manager.output_message = [](j_common_ptr) {};
+    compressor_.err = armTrap(trap_);
 }
 
 CoefficientWriter::~CoefficientWriter()
@@ -48,7 +41,7 @@ int32_t CoefficientWriter::blocksDown(int component) const
 
 bool CoefficientWriter::begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables)
 {
-    if (setjmp(error_.jump) != 0)
+    if (setjmp(trap_.jumpTarget) != 0)
         return false;
     jpeg_create_compress(&compressor_);
     created_ = true;
@@ -97,7 +90,7 @@ bool CoefficientWriter::begin(const CoefficientLayout& layout, const std::array<
 
 bool CoefficientWriter::finish(const std::vector<uint8_t>* iccProfile, std::vector<uint8_t>& bytes)
 {
-    if (setjmp(error_.jump) != 0)
+    if (setjmp(trap_.jumpTarget) != 0)
         return false;
     jpeg_write_coefficients(&compressor_, arrays_.data());
     if (iccProfile != nullptr && !iccProfile->empty())

@@ -5,12 +5,12 @@
 // are written by baseline_writer.
 #pragma once
 
+#include "libjpeg/jpeg_error_trap.h"
 #include "output/chroma_subsampling.h"
 #include "output/perceptual_tables.h"
 
 #include <array>
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -45,15 +45,9 @@ public:
     // Writes the file, with `iccProfile` when given and not empty.
     bool finish(const std::vector<uint8_t>* iccProfile, std::vector<uint8_t>& bytes);
 
-    // libjpeg's error manager, whose exit jumps back into the call.
-    struct ErrorJump {
-        jpeg_error_mgr manager;
-        std::jmp_buf jump;
-    };
-
 private:
     jpeg_compress_struct compressor_{};
-    ErrorJump error_{};
+    JpegErrorTrap trap_{};
     bool created_ = false;
     unsigned char* buffer_ = nullptr;
     unsigned long bufferSize_ = 0;

@@ -12,7 +12,7 @@
 
 #include "output/chroma_subsampling.h"
 #include "output/ycc_planes.h"
-#include "velmora/convert.h"
+#include "velmora/vocabulary.h"
 
 #include <atomic>
 #include <cstdint>

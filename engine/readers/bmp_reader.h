@@ -38,6 +38,9 @@ public:
     BmpReader() = default;
     ~BmpReader() override { close(); }
 
+    // What it reads, by the names people, file names and desktops use.
+    static constexpr PictureFormat kFormats[] = {{"BMP", "bmp dib", "image/bmp image/x-bmp"}};
+
     // The signature BM or BA.
     bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
     // Run-length rows come bottom row first, and whether an alpha mask means

@@ -59,6 +59,9 @@ public:
     GifReader() = default;
     ~GifReader() override { close(); }
 
+    // What it reads, by the names people, file names and desktops use.
+    static constexpr PictureFormat kFormats[] = {{"GIF", "gif", "image/gif"}};
+
     // "GIF87a" or "GIF89a".
     bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
     // The passes of an interlaced frame fill rows out of order.

@@ -34,6 +34,12 @@ public:
     HeifReader() = default;
     ~HeifReader() override { close(); }
 
+    // What it reads, by the names people, file names and desktops use.
+    static constexpr PictureFormat kFormats[] = {
+        {"HEIC/HEIF", "heic heif", "image/heif image/heic"},
+        {"AVIF", "avif", "image/avif"},
+    };
+
     // An ftyp box at the start whose major or compatible brands name HEVC
     // or AV1 still images (heic, heix, hevc, heim, heis, hevm, hevs, mif1,
     // msf1, avif, avis).

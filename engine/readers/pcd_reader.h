@@ -17,6 +17,9 @@ public:
     explicit PcdReader(int32_t resolution = 2) : resolution_(resolution) {}
     ~PcdReader() override { close(); }
 
+    // What it reads, by the names people, file names and desktops use.
+    static constexpr PictureFormat kFormats[] = {{"Photo CD", "pcd", "image/x-photo-cd"}};
+
     // A file long enough for the Base image, with the image-pack signature.
     bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
     using ImageReader::open;

@@ -21,6 +21,9 @@ public:
     PcxReader() { reportsLastRowOnFailure_ = false; }
     ~PcxReader() override { close(); }
 
+    // What it reads, by the names people, file names and desktops use.
+    static constexpr PictureFormat kFormats[] = {{"PCX", "pcx", "image/vnd.zbrush.pcx image/x-pcx"}};
+
     // The manufacturer byte 10 with a known version and run-length encoding.
     bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
 

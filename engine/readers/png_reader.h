@@ -41,6 +41,9 @@ public:
     PngReader() = default;
     ~PngReader() override { close(); }
 
+    // What it reads, by the names people, file names and desktops use.
+    static constexpr PictureFormat kFormats[] = {{"PNG", "png", "image/png"}};
+
     // The eight-byte PNG signature.
     bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
     // Each pass of an interlaced file revisits every row; only a plain file

@@ -10,7 +10,9 @@
 #include "readers/png_reader.h"
 #include "readers/tiff_reader.h"
 #include "readers/webp_reader.h"
-#include "velmora/convert.h"
+#include "velmora/vocabulary.h"
+
+#include <vector>
 
 namespace {
 
@@ -22,23 +24,45 @@ std::unique_ptr<ImageReader> make()
     return std::make_unique<Reader>();
 }
 
+struct ChainLink {
+    ReaderMaker make;
+    std::span<const PictureFormat> formats;
+};
+
+template <typename Reader>
+constexpr ChainLink linked()
+{
+    return {make<Reader>, Reader::kFormats};
+}
+
 // Where signatures overlap, the first reader that recognises a file reads it.
-constexpr ReaderMaker kReaderChain[] = {
-    make<JpegCodec>, make<BmpReader>, make<TiffReader>,
-    make<PngReader>, make<PcxReader>, make<PcdReader>,
-    make<HeifReader>, make<WebpReader>, make<GifReader>,
+constexpr ChainLink kReaderChain[] = {
+    linked<JpegCodec>(), linked<BmpReader>(), linked<TiffReader>(),
+    linked<PngReader>(), linked<PcxReader>(), linked<PcdReader>(),
+    linked<HeifReader>(), linked<WebpReader>(), linked<GifReader>(),
 };
 
 } // namespace
 
 std::unique_ptr<ImageReader> readerFor(std::span<const uint8_t> head, uint64_t fileSize)
 {
-    for (const ReaderMaker maker : kReaderChain) {
-        auto reader = maker();
+    for (const ChainLink& link : kReaderChain) {
+        auto reader = link.make();
         if (reader->recognises(head, fileSize))
             return reader;
     }
     return nullptr;
+}
+
+std::span<const PictureFormat> chainFormats()
+{
+    static const std::vector<PictureFormat> formats = [] {
+        std::vector<PictureFormat> all;
+        for (const ChainLink& link : kReaderChain)
+            all.insert(all.end(), link.formats.begin(), link.formats.end());
+        return all;
+    }();
+    return formats;
 }
 
 std::unique_ptr<ImageReader> readerFor(const InputFile& input)

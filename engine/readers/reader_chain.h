@@ -16,6 +16,9 @@ std::unique_ptr<ImageReader> readerFor(const InputFile& input);
 // The same for a file that starts with `head` and is `fileSize` bytes long.
 std::unique_ptr<ImageReader> readerFor(std::span<const uint8_t> head, uint64_t fileSize);
 
+// What the readers read, in the order they are asked.
+std::span<const PictureFormat> chainFormats();
+
 // The reader chain: the reader that recognises the file decodes it into
 // `image`. Answers kConverted, kSourceMissing or kSourceUnreadable.
 int loadImageFile(const char* sourcePath, PixelImage& image);

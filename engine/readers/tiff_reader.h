@@ -25,6 +25,9 @@ public:
     TiffReader() = default;
     ~TiffReader() override { close(); }
 
+    // What it reads, by the names people, file names and desktops use.
+    static constexpr PictureFormat kFormats[] = {{"TIFF", "tif tiff", "image/tiff"}};
+
     // Either byte order's signature, classic or BigTIFF.
     bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
 

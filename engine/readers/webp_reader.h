@@ -24,6 +24,9 @@ public:
     WebpReader() = default;
     ~WebpReader() override { close(); }
 
+    // What it reads, by the names people, file names and desktops use.
+    static constexpr PictureFormat kFormats[] = {{"WebP", "webp", "image/webp"}};
+
     // "RIFF", a size, "WEBP".
     bool recognises(std::span<const uint8_t> head, uint64_t fileSize) const override;
 

@@ -12,7 +12,7 @@
 #include "input/picture_facts.h"
 #include "rows/row_source.h"
 #include "pixel_image.h"
-#include "velmora/convert.h"
+#include "velmora/vocabulary.h"
 
 #include <cstdint>
 #include <memory>

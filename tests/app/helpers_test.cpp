@@ -2,6 +2,7 @@
 #include "app_test_support.h"
 #include "compression_job.h"
 #include "picture_box.h"
+#include "picture_geometry.h"
 #include "save_view.h"
 #include "startup.h"
 #include "up_down_arrows.h"

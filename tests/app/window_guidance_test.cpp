@@ -10,6 +10,7 @@
 #include "main_window.h"
 #include "open_dialog.h"
 #include "picture_box.h"
+#include "picture_geometry.h"
 #include "startup.h"
 #include "up_down_arrows.h"
 #include "velmora/convert.h"

@@ -2,6 +2,7 @@
 // that protect existing files, messages and exit status.
 #include "convert_tool_fixture.h"
 #include "format_fixtures.h"
+#include "velmora/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -531,6 +532,19 @@ TEST_F(ConvertToolTest, HelpExplainsEveryOptionAndVersionIsShown)
                                "--background", "--salvage", "--max-pixels", "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run({"-h"}).out, help.out);
+    // The formats are written in from the readers' declarations and the
+    // text wrapped around them: every one named, no line too long.
+    std::string flowing = help.out;
+    std::replace(flowing.begin(), flowing.end(), '\n', ' ');
+    const size_t listStart = flowing.find("INPUT picture (");
+    ASSERT_NE(listStart, std::string::npos);
+    const std::string list = flowing.substr(listStart, flowing.find(')', listStart) - listStart);
+    for (const PictureFormat& format : readableFormats())
+        EXPECT_NE(list.find(format.name), std::string::npos) << format.name << " not in " << list;
+    for (size_t start = 0, end = 0; start < help.out.size(); start = end + 1) {
+        end = std::min(help.out.find('\n', start), help.out.size());
+        EXPECT_LE(end - start, 78u) << help.out.substr(start, end - start);
+    }
 
     const ProgramRun version = run({"--version"});
     EXPECT_EQ(version.exitStatus, 0);

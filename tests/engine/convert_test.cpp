@@ -52,6 +52,63 @@ TEST_F(ConvertTest, ArgumentsAreCheckedBeforeAnyFileIsTouched)
     }
 }
 
+
+// A caller words a refusal by the setting it names, so the report must name
+// the first wrong one and not a later one the request also holds wrongly.
+TEST_F(ConvertTest, AnInvalidRequestNamesTheFirstSettingItRefuses)
+{
+    const std::string out = temp_.file("out.jpg");
+    struct Case {
+        const char* name;
+        std::function<void(ConversionRequest&)> spoil;
+        InvalidSetting named;
+    };
+    const Case cases[] = {
+        {"quality below", [](ConversionRequest& r) { r.quality = kQualityRange.lowest - 1; },
+         InvalidSetting::quality},
+        {"quality above, smoothing too",
+         [](ConversionRequest& r) {
+             r.quality = kQualityRange.highest + 1;
+             r.smoothing = -1;
+         },
+         InvalidSetting::quality},
+        {"smoothing above, box too",
+         [](ConversionRequest& r) {
+             r.smoothing = kSmoothingRange.highest + 1;
+             r.maxWidth = -1;
+         },
+         InvalidSetting::smoothing},
+        {"plain encoder with a subsampling",
+         [](ConversionRequest& r) {
+             r.fast = true;
+             r.subsampling = ChromaSubsampling::none;
+         },
+         InvalidSetting::subsampling},
+        {"plain encoder, progressive",
+         [](ConversionRequest& r) {
+             r.fast = true;
+             r.progressive = true;
+         },
+         InvalidSetting::progressive},
+        {"negative height", [](ConversionRequest& r) { r.maxHeight = -5; }, InvalidSetting::sizeBox},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionRequest request;
+        request.sourcePath = source_;
+        request.destinationPath = out;
+        c.spoil(request);
+        const ConversionReport report = convertImage(request);
+        EXPECT_EQ(report.result, kInvalidArguments);
+        EXPECT_EQ(report.cause, FailureCause::invalidSettings);
+        EXPECT_EQ(report.invalidSetting, c.named);
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    ConversionRequest valid;
+    valid.sourcePath = source_;
+    valid.destinationPath = out;
+    EXPECT_EQ(convertImage(valid).invalidSetting, InvalidSetting::none);
+}
 TEST_F(ConvertTest, QualityAndSmoothingLimitsAreInclusive)
 {
     const std::string out = temp_.file("out.jpg");

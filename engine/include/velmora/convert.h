@@ -2,28 +2,14 @@
 // Everything a caller needs is declared here; the rest of the engine is private.
 #pragma once
 
+#include "velmora/vocabulary.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-// The settings a new window and velmora-convert start from.
-inline constexpr int kDefaultQuality = 70;
-inline constexpr int kDefaultSmoothing = 10;
-// Pictures above this many pixels are refused before anything is allocated
-// for them: 2^28 is 16384 x 16384, a 768 MiB raster.
-inline constexpr uint64_t kDefaultPixelLimit = uint64_t{1} << 28;
-
-// ConvertToJpeg answers exactly one of these, and so does convertImage.
-enum ConversionResult : int {
-    kConverted = 1,          // the destination JPEG file was written
-    kSourceMissing = -1,     // the source file does not exist
-    kSourceUnreadable = -3,  // no reader took the source, or the one that did failed
-    kWriteFailed = -4,       // the picture was read but the JPEG could not be written
-    kInvalidArguments = -7,  // a path is null, quality is not 1..100 or smoothing not 0..100
-};
 
 // Reads `sourcePath` (JPEG, BMP, TIFF, PNG, PCX, Photo CD, HEIC/HEIF, AVIF,
 // WebP or GIF) and writes it to `destinationPath` as a baseline JPEG, upright,
@@ -36,20 +22,6 @@ enum ConversionResult : int {
 // above), since callers rely on its bytes.
 int ConvertToJpeg(const char* sourcePath, const char* destinationPath, int grayscale, int quality,
                   int optimise, int smoothing);
-
-struct RgbColour {
-    uint8_t red = 255;
-    uint8_t green = 255;
-    uint8_t blue = 255;
-};
-
-// How many chroma samples the default encoder keeps.
-enum class ChromaSubsampling {
-    automatic, // 4:2:0 for photographs, 4:4:4 for sharp colour edges and from quality 98
-    none,      // 4:4:4
-    across,    // 4:2:2
-    both,      // 4:2:0
-};
 
 struct ConversionRequest {
     std::string sourcePath{};
@@ -102,30 +74,10 @@ struct ConversionRequest {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// Why a conversion failed.
-enum class FailureCause {
-    none,
-    invalidSettings,
-    notFound,
-    permissionDenied,
-    isFolder,
-    notRegularFile,
-    unreadable,         // the system failed to read the source; detail says why
-    unsupportedFormat,  // no reader recognises the file
-    unsupportedVariant, // recognised, but a layout that is not read; detail names it
-    damaged,            // detail says what is wrong
-    tooLarge,           // above the pixel limit; detail gives the size
-    outOfMemory,        // the system or a decoding library ran out of memory
-    workFolderUnusable, // the temporary folder refused a working file; detail says why
-    destinationUnwritable, // detail has the system's reason
-    targetUnreachable,  // even quality 1 is larger than the target size
-    tooLargeForJpeg,    // a side of the output is beyond JPEG's 65,500; detail gives the size
-    cancelled,          // the request's cancel flag stopped it; nothing was written
-};
-
 struct ConversionReport {
     int result = kInvalidArguments; // a ConversionResult
     FailureCause cause = FailureCause::invalidSettings;
+    InvalidSetting invalidSetting = InvalidSetting::none;
     std::string detail;
     // Things worth knowing about a file that still converted, in words
     // ("data ends early", "first of 3 frames").
@@ -201,15 +153,10 @@ enum class SourceKind {
 };
 SourceKind recogniseSource(const std::string& path);
 
-// How many first bytes of a file the readers recognise it by.
-inline constexpr size_t kRecognitionBytes = 4096;
 // What the readers make of a file that starts with `head` (its first
 // kRecognitionBytes bytes, or all of it when shorter) however long it is:
 // for a stream, before it is read to its end. Never unopenable.
 SourceKind recogniseStart(std::span<const uint8_t> head);
-
-// The longest side a JPEG can have.
-inline constexpr int32_t kLargestJpegSide = 65500;
 
 // What a source is, from its header alone: nothing of its picture is
 // decoded or allocated. For admitting a conversion before it starts.
@@ -233,3 +180,7 @@ struct SourceProbe {
 };
 // `request.sourcePath` probed for a conversion with `request`'s settings.
 SourceProbe probeSource(const ConversionRequest& request);
+
+// Every format the readers read, in the order they are asked: for the lists
+// of formats a caller shows or writes.
+std::span<const PictureFormat> readableFormats();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <string_view>
 #include <tiffio.h>
 
 namespace {
@@ -82,6 +84,44 @@ TEST_F(ReaderChainTest, OnePictureInEveryFormatLoadsToTheSamePixelsAndConverts)
         ASSERT_EQ(convert(path, 1), kConverted);
         EXPECT_EQ(jpegComponentCount(destination_), 1);
     }
+}
+
+// The dialog, the help, the completion and the desktop entries are made
+// from these declarations alone: a suffix written with its dot or in
+// capitals, or claimed by two formats, would reach all of them.
+TEST(ReadableFormats, AreDeclaredOnceEachInTheFormTheListsExpect)
+{
+    const auto words = [](std::string_view list) {
+        std::vector<std::string> split;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t end = std::min(list.find(' ', start), list.size());
+            split.emplace_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+        return split;
+    };
+    std::set<std::string> names, suffixes, mimeTypes;
+    for (const PictureFormat& format : readableFormats()) {
+        SCOPED_TRACE(format.name);
+        EXPECT_TRUE(names.emplace(format.name).second);
+        for (const std::string& suffix : words(format.suffixes)) {
+            EXPECT_FALSE(suffix.empty());
+            EXPECT_TRUE(std::all_of(suffix.begin(), suffix.end(),
+                                    [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
+                << suffix;
+            EXPECT_TRUE(suffixes.insert(suffix).second) << suffix;
+        }
+        for (const std::string& type : words(format.mimeTypes)) {
+            EXPECT_EQ(type.rfind("image/", 0), 0u) << type;
+            EXPECT_TRUE(mimeTypes.insert(type).second) << type;
+        }
+    }
+    // In the order the readers are asked, which the lists keep.
+    ASSERT_FALSE(readableFormats().empty());
+    EXPECT_EQ(readableFormats().front().name, "JPEG");
+    for (const char* suffix : {"jpg", "jpeg", "png", "bmp", "tif", "tiff", "pcx", "pcd", "heic", "heif",
+                               "avif", "webp", "gif"})
+        EXPECT_TRUE(suffixes.contains(suffix)) << suffix;
 }
 
 TEST_F(ReaderChainTest, PalettedAndGrayPicturesLoadToTheirColours)
