@@ -270,7 +270,9 @@ private:
             return;
         outcome_.kind = keepsInput(outcome_, rules_) ? Kind::kept : Kind::converted;
         std::string subsampling = outcome_.engine.subsampling;
+        std::string subsamplingReason = outcome_.engine.subsamplingReason;
         if (outcome_.kind == Kind::kept) {
+            subsamplingReason.clear();
             outcome_.outputBytes = outcome_.inputBytes;
             // In place, the input simply stays.
             if (source_.isAt(file_.output))
@@ -282,6 +284,7 @@ private:
             outcome_.outputBytes = sizeOf(destination.descriptor());
         }
         outcome_.subsampling = subsampling;
+        outcome_.subsamplingReason = subsamplingReason;
         if (rules_.dryRun) {
             if (outcome_.kind == Kind::converted)
                 outcome_.kind = Kind::planned;

@@ -54,6 +54,9 @@ struct FileOutcome {
     ConversionReport engine;
     std::vector<std::string> warnings;
     std::string subsampling; // of the JPEG written: "4:2:0", "gray"
+    // What chose it ("soft colour"); empty where the source's own blocks
+    // were written.
+    std::string subsamplingReason;
     std::string cause; // why it failed, in words
     double seconds = 0;
 };

@@ -90,6 +90,8 @@ std::string jsonLine(const FileOutcome& outcome)
         object.number("quality", static_cast<uintmax_t>(engine.qualityUsed));
         if (!outcome.subsampling.empty())
             object.text("subsampling", outcome.subsampling);
+        if (!outcome.subsamplingReason.empty())
+            object.text("subsampling_reason", outcome.subsamplingReason);
         object.seconds("seconds", outcome.seconds);
     }
     if (!outcome.warnings.empty())

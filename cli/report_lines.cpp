@@ -45,7 +45,9 @@ std::vector<std::string> notesOn(const FileOutcome& outcome, const ReportStyle& 
     else if (style.qualityChosen || verbose)
         notes.push_back("quality " + std::to_string(engine.qualityUsed));
     if (verbose && !outcome.subsampling.empty())
-        notes.push_back(outcome.subsampling);
+        notes.push_back(outcome.subsamplingReason.empty()
+                            ? outcome.subsampling
+                            : outcome.subsampling + " (" + outcome.subsamplingReason + ")");
     if (engine.pages > 1)
         notes.push_back("page 1 of " + std::to_string(engine.pages));
     if (verbose) {

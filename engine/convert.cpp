@@ -274,6 +274,7 @@ struct EncodedPicture {
     bool outOfMemory = false;
     QualityChoice choice; // the quality and the bytes
     std::string subsampling;
+    std::string subsamplingReason;
 };
 
 // What each encoder takes of the request, beside the colour profile that
@@ -304,6 +305,7 @@ EncodedPicture encodePlain(RowSource& rows, const ConversionRequest& request,
 {
     EncodedPicture encoded;
     encoded.subsampling = rows.components() == 3 ? "4:2:0" : "gray";
+    encoded.subsamplingReason = rows.components() == 3 ? "fast encoder" : "gray";
     const JpegSettings settings = plainSettings(request, profile);
     if (request.targetBytes != 0) {
         encoded.choice = highestQualityWithin(rows, settings, request.targetBytes);
@@ -328,7 +330,7 @@ EncodedPicture encodeByRate(RowSource& rows, const ConversionRequest& request,
     EncodedPicture encoded;
     ConvertedYccRows ycc(rows, request.smoothing);
     const RdSettings settings = rateSettings(request, profile, sourceChromaHalved);
-    Subsampling used = Subsampling::none;
+    SubsamplingChoice used;
     if (request.targetBytes != 0) {
         YccPlanes planes;
         if (!readYccPlanes(ycc, planes))
@@ -344,7 +346,8 @@ EncodedPicture encodeByRate(RowSource& rows, const ConversionRequest& request,
     }
     encoded.encoded = encoded.choice.outcome != QualityChoice::Outcome::unencodable &&
                       encoded.choice.outcome != QualityChoice::Outcome::unreadable;
-    encoded.subsampling = ycc.components() == 3 ? subsamplingName(used) : "gray";
+    encoded.subsampling = ycc.components() == 3 ? subsamplingName(used.subsampling) : "gray";
+    encoded.subsamplingReason = subsamplingReasonWords(used.reason);
     return encoded;
 }
 
@@ -429,6 +432,7 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     report.qualityUsed = choice.quality;
     report.bytesWritten = jpeg.size();
     report.subsampling = encoded.subsampling;
+    report.subsamplingReason = encoded.subsamplingReason;
     return report;
 }
 

@@ -122,22 +122,39 @@ SamplingFactors lumaFactors(Subsampling subsampling)
     }
 }
 
-std::optional<Subsampling> subsamplingKnownAhead(bool colour, int quality, Subsampling requested,
-                                                 bool sourceChromaHalved)
+std::string subsamplingReasonWords(SubsamplingReason reason)
+{
+    switch (reason) {
+    case SubsamplingReason::requested: return "requested";
+    case SubsamplingReason::gray: return "gray";
+    case SubsamplingReason::nearLossless: return "quality 98 and up";
+    case SubsamplingReason::sourceHalved: return "source halved its colour";
+    case SubsamplingReason::sharpColourEdges: return "sharp colour edges";
+    case SubsamplingReason::colouredDetail: return "coloured detail";
+    case SubsamplingReason::softColour: return "soft colour";
+    }
+    return "";
+}
+
+std::optional<SubsamplingChoice> subsamplingKnownAhead(bool colour, int quality, Subsampling requested,
+                                                       bool sourceChromaHalved)
 {
     if (!colour)
-        return Subsampling::none;
+        return SubsamplingChoice{Subsampling::none, SubsamplingReason::gray};
     if (requested != Subsampling::automatic)
-        return requested;
+        return SubsamplingChoice{requested, SubsamplingReason::requested};
     if (quality >= kWholeChromaFromQuality)
-        return Subsampling::none;
+        return SubsamplingChoice{Subsampling::none, SubsamplingReason::nearLossless};
     if (sourceChromaHalved)
-        return Subsampling::both;
+        return SubsamplingChoice{Subsampling::both, SubsamplingReason::sourceHalved};
     return std::nullopt;
 }
 
-Subsampling subsamplingOfChroma(const ComponentPlane& blue, const ComponentPlane& red)
+SubsamplingChoice subsamplingOfChroma(const ComponentPlane& blue, const ComponentPlane& red)
 {
-    return hasSharpColourEdges(blue, red) || hasColouredDetail(blue, red) ? Subsampling::none
-                                                                          : Subsampling::both;
+    if (hasSharpColourEdges(blue, red))
+        return {Subsampling::none, SubsamplingReason::sharpColourEdges};
+    if (hasColouredDetail(blue, red))
+        return {Subsampling::none, SubsamplingReason::colouredDetail};
+    return {Subsampling::both, SubsamplingReason::softColour};
 }

@@ -32,7 +32,7 @@ constexpr QuantTable kRamp = {
 // Chroma steps are half as coarse again as luma's: the eye resolves colour
 // less finely, and on the bench chroma this coarse costs nothing in
 // butteraugli distance while saving bytes (twice as coarse began to cost).
-constexpr double kChromaScale = 1.5;
+constexpr double kChromaScale = 1.75;
 
 // libjpeg's quality scaling, so that 1 to 100 keeps its familiar meaning:
 // 50 is the table itself, 100 all ones.

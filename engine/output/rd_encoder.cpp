@@ -249,17 +249,18 @@ std::optional<RdOutput> RdEncoder::encode()
     blocks_.setUpComponent(0, ceilDiv(width, 8), ceilDiv(height, 8));
 
     RdOutput output;
-    const std::optional<Subsampling> ahead = subsamplingKnownAhead(
+    const std::optional<SubsamplingChoice> ahead = subsamplingKnownAhead(
         colour_, settings_.quality, settings_.subsampling, settings_.sourceChromaHalved);
+    const Subsampling aheadSubsampling = ahead ? ahead->subsampling : Subsampling::none;
     Pass first;
     first.staged = {0};
-    first.components = {component(0, 0, ahead.value_or(Subsampling::none))};
+    first.components = {component(0, 0, aheadSubsampling)};
     YccPlanes keptChroma;
     if (colour_ && ahead) {
-        setUpChroma(*ahead);
+        setUpChroma(aheadSubsampling);
         first.staged = {0, 1, 2};
-        first.components.push_back(component(1, 1, *ahead));
-        first.components.push_back(component(2, 2, *ahead));
+        first.components.push_back(component(1, 1, aheadSubsampling));
+        first.components.push_back(component(2, 2, aheadSubsampling));
     } else if (colour_) {
         keptChroma.allocate(width, height, 2);
         first.keptChroma = &keptChroma;
@@ -267,15 +268,16 @@ std::optional<RdOutput> RdEncoder::encode()
     CodePricing pricing(settings_.optimise, bands);
     if (!codePass(rows_, first, blocks_, pricing, settings_.threads, settings_.cancel))
         return std::nullopt;
-    output.subsampling = ahead.value_or(Subsampling::none);
+    output.subsampling = ahead.value_or(SubsamplingChoice{});
     TableCounts counts = pricing.totals();
 
     if (colour_ && !ahead) {
         output.subsampling = subsamplingOfChroma(keptChroma.planes[0], keptChroma.planes[1]);
-        setUpChroma(output.subsampling);
+        const Subsampling chosen = output.subsampling.subsampling;
+        setUpChroma(chosen);
         Pass chroma;
         chroma.staged = {0, 1};
-        chroma.components = {component(1, 0, output.subsampling), component(2, 1, output.subsampling)};
+        chroma.components = {component(1, 0, chosen), component(2, 1, chosen)};
         CodePricing chromaPricing(settings_.optimise, bands);
         StoredYccRows chromaRows(keptChroma);
         if (!codePass(chromaRows, chroma, blocks_, chromaPricing, settings_.threads, settings_.cancel))
@@ -283,7 +285,7 @@ std::optional<RdOutput> RdEncoder::encode()
         counts[1] = chromaPricing.totals()[1];
     }
 
-    const BaselineFrame frame{width, height, lumaFactors(output.subsampling), tables_};
+    const BaselineFrame frame{width, height, lumaFactors(output.subsampling.subsampling), tables_};
     if (settings_.progressive) {
         if (!writeProgressive(frame, blocks_, settings_.iccProfile, output.bytes))
             return std::nullopt;

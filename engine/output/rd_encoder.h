@@ -39,7 +39,7 @@ struct RdSettings {
 
 struct RdOutput {
     std::vector<uint8_t> bytes;
-    Subsampling subsampling = Subsampling::none; // the one used
+    SubsamplingChoice subsampling; // the one used, and why
 };
 
 // None when a row could not be read, the encode was cancelled or the

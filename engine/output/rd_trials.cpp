@@ -21,7 +21,7 @@ double RdTrials::fixedBytes() const
            static_cast<double>(settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
 }
 
-Subsampling RdTrials::subsamplingAt(int quality) const
+SubsamplingChoice RdTrials::subsamplingAt(int quality) const
 {
     return subsamplingKnownAhead(planes_.components() == 3, quality, settings_.subsampling,
                                  settings_.sourceChromaHalved)
@@ -34,7 +34,7 @@ std::optional<std::vector<uint8_t>> RdTrials::encode(int quality, bool sampled) 
     settings.quality = quality;
     // A sample is coded as the whole picture would be at this quality,
     // whatever its own colours suggest.
-    settings.subsampling = subsamplingAt(quality);
+    settings.subsampling = subsamplingAt(quality).subsampling;
     // Whole pictures are tried two at once, each on one thread, which keeps
     // to the two cores; samples are tried one at a time.
     settings.threads = sampled ? settings_.threads : 1;

@@ -13,8 +13,8 @@ public:
     double fixedBytes() const override;
     std::optional<std::vector<uint8_t>> encode(int quality, bool sampled) const override;
 
-    // The subsampling the picture is coded with at `quality`.
-    Subsampling subsamplingAt(int quality) const;
+    // The subsampling the picture is coded with at `quality`, and why.
+    SubsamplingChoice subsamplingAt(int quality) const;
 
 private:
     const YccPlanes& planes_;
@@ -22,5 +22,5 @@ private:
     // Points into the planes' own samples.
     YccPlanes sample_;
     // Automatic's choice from the chroma, made once for every trial.
-    Subsampling ofChroma_ = Subsampling::none;
+    SubsamplingChoice ofChroma_;
 };

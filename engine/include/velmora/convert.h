@@ -106,6 +106,12 @@ struct ConversionReport {
     // for one component; a rewritten JPEG keeps its own, which may also be
     // "4:4:0", "4:1:1" or its factors ("2x1 to 1x2").
     std::string subsampling;
+    // What chose it: "requested", "sharp colour edges", "coloured detail"
+    // (in one small region), "soft colour" (a photograph's, halved),
+    // "quality 98 and up", "source halved its colour", "fast encoder" (which
+    // always halves) or "gray"; empty for a JPEG rewritten from its own
+    // blocks.
+    std::string subsamplingReason;
     // Metadata of the source that only its reader can reach (in a HEIF or
     // AVIF container), for a caller that keeps it: the Exif block as a TIFF
     // structure, the XMP packet. Never written into the output by the engine.

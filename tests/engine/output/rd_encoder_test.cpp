@@ -162,15 +162,18 @@ TEST_F(RdEncoderTest, KeepsEveryColourSampleOfAPalettePictureAndHalvesAPhotograp
     EXPECT_EQ(readHeader(output()).lumaAcross, 2);
     // Near-lossless output keeps every sample.
     request.quality = 99;
-    EXPECT_EQ(convert(makePhotoLikePicture(240, 160), request).subsampling, "4:4:4");
+    const ConversionReport nearLossless = convert(makePhotoLikePicture(240, 160), request);
+    EXPECT_EQ(nearLossless.subsampling, "4:4:4");
+    EXPECT_EQ(nearLossless.subsamplingReason, "quality 98 and up");
 
     // A JPEG that halved its chroma has no finer colour to keep; one that
     // kept every sample is looked at.
     struct Case {
         int lumaSampling;
         const char* expected;
+        const char* reason;
     };
-    const Case cases[] = {{2, "4:2:0"}, {1, "4:4:4"}};
+    const Case cases[] = {{2, "4:2:0", "source halved its colour"}, {1, "4:4:4", "sharp colour edges"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lumaSampling << "x" << c.lumaSampling);
         request.sourcePath = temp_.file("palette.jpg");
@@ -178,7 +181,9 @@ TEST_F(RdEncoderTest, KeepsEveryColourSampleOfAPalettePictureAndHalvesAPhotograp
                          {.horizontalSampling = c.lumaSampling, .verticalSampling = c.lumaSampling});
         request.destinationPath = temp_.file("out.jpg");
         request.quality = 75;
-        EXPECT_EQ(convertImage(request).subsampling, c.expected);
+        const ConversionReport report = convertImage(request);
+        EXPECT_EQ(report.subsampling, c.expected);
+        EXPECT_EQ(report.subsamplingReason, c.reason);
     }
 }
 
@@ -226,18 +231,21 @@ TEST_F(RdEncoderTest, KeepsColourDetailWhereverItIs)
         const char* name;
         TestPicture picture;
         const char* expected;
+        const char* reason; // as the report words it
     };
     const Case cases[] = {
-        {"grey screen with a line of green text", prompt, "4:4:4"},
-        {"grey screen with grey text only", terminal, "4:2:0"},
-        {"a red logo in a corner of a gradient", logo, "4:4:4"},
-        {"a palette picture", makePalettePicture(240, 160), "4:4:4"},
-        {"photo-like noise", makePhotoLikePicture(400, 240), "4:2:0"},
+        {"grey screen with a line of green text", prompt, "4:4:4", "coloured detail"},
+        {"grey screen with grey text only", terminal, "4:2:0", "soft colour"},
+        {"a red logo in a corner of a gradient", logo, "4:4:4", "coloured detail"},
+        {"a palette picture", makePalettePicture(240, 160), "4:4:4", "sharp colour edges"},
+        {"photo-like noise", makePhotoLikePicture(400, 240), "4:2:0", "soft colour"},
     };
     ConversionRequest request;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(convert(c.picture, request).subsampling, c.expected);
+        const ConversionReport report = convert(c.picture, request);
+        EXPECT_EQ(report.subsampling, c.expected);
+        EXPECT_EQ(report.subsamplingReason, c.reason);
         // Every choice decodes through libjpeg to the picture.
         EXPECT_GT(psnr(decoded(), c.picture), 20.0);
     }
