@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Bytes at equal look, from bench/rd.sh's scores: geometric means of the
-ratios at equal butteraugli distance and at equal luma SSIM, the speed
-table, and the plot.
+"""Bytes at equal look, from bench/rd.sh's scores: for each set of pictures
+(photographs, graphics), geometric means of the ratios at equal butteraugli
+distance and at equal luma SSIM, the speed table, and the plot.
 
     rd_report.py RESULTS.tsv SPEED.tsv PLOT.png DATE MACHINE
 """
@@ -18,10 +18,14 @@ import numpy as np  # noqa: E402
 from PIL import Image  # noqa: E402
 from skimage.metrics import structural_similarity  # noqa: E402
 
+# The means are taken over these distances; 1.0, near-transparent, is
+# printed beside them for the high-quality comparison with jpegli.
 DISTANCES = (1.5, 2.0, 3.0)
-SSIM_QUALITIES = (50, 70, 85)  # of plain libjpeg (cjpeg), per photograph
-YARDSTICKS = ("mozjpeg", "mozjpeg-baseline", "cjpeg")
-ORDER = ("velmora", "velmora-fast", "mozjpeg", "mozjpeg-baseline", "cjpeg", "guetzli")
+HIGH_QUALITY_DISTANCE = 1.0
+SSIM_QUALITIES = (50, 70, 85)  # of plain libjpeg (cjpeg), per picture
+YARDSTICKS = ("mozjpeg", "mozjpeg-baseline", "cjpeg", "jpegli", "guetzli")
+ORDER = ("velmora", "velmora-fast", "mozjpeg", "mozjpeg-baseline", "cjpeg", "jpegli", "guetzli")
+SETS = ("photographs", "graphics")
 
 
 def luma(path):
@@ -76,42 +80,15 @@ def main():
         # Kept for a later look: every score with its SSIM.
         with open(sys.argv[6], "w") as out:
             for row in rows:
-                print(row["photo"], row["encoder"], row["quality"], f"{row['bpp']:.4f}",
+                print(row["set"], row["photo"], row["encoder"], row["quality"], f"{row['bpp']:.4f}",
                       row["butteraugli"], f"{row['ssim']:.5f}", sep="\t", file=out)
     by_curve = curves(rows)
-    photos = sorted({row["photo"] for row in rows})
-    encoders = [e for e in ORDER if any(key[1] == e for key in by_curve)]
-
-    targets = []  # (label, metric, photo -> target)
-    for distance in DISTANCES:
-        targets.append((f"butteraugli {distance}", 2, {p: distance for p in photos}))
-    for quality in SSIM_QUALITIES:
-        ssim = {p: next(pt[3] for pt in by_curve[p, "cjpeg"] if pt[0] == quality) for p in photos}
-        targets.append((f"SSIM of q{quality}", 3, ssim))
-
-    print(f"Bytes of velmora / bytes of each, at equal look ({len(photos)} photographs; "
-          "geometric means over the photographs where both reach the target)")
-    header = f"{'target':<22}" + "".join(f"{'/ ' + y:>20}" for y in YARDSTICKS + ("guetzli",))
-    print(header)
-    means = defaultdict(list)
-    for label, metric, goal in targets:
-        line = f"{label:<22}"
-        for yardstick in YARDSTICKS + ("guetzli",):
-            ratios = []
-            for photo in photos:
-                ours = bpp_at(by_curve[photo, "velmora"], metric, goal[photo])
-                theirs = bpp_at(by_curve.get((photo, yardstick), []), metric, goal[photo])
-                if ours and theirs:
-                    ratios.append(ours / theirs)
-            kind = "butteraugli" if metric == 2 else "ssim"
-            means[kind, yardstick].extend(ratios)
-            line += f"{geometric_mean(ratios):>14.3f} ({len(ratios)})"
-        print(line)
-    for kind in ("butteraugli", "ssim"):
-        line = f"{'mean, ' + kind:<22}"
-        for yardstick in YARDSTICKS + ("guetzli",):
-            line += f"{geometric_mean(means[kind, yardstick]):>14.3f} ({len(means[kind, yardstick])})"
-        print(line)
+    set_of = {row["photo"]: row["set"] for row in rows}
+    yardsticks = [y for y in YARDSTICKS if any(key[1] == y for key in by_curve)]
+    for name in SETS:
+        pictures = sorted(p for p, s in set_of.items() if s == name)
+        if pictures:
+            print_ratios(name, pictures, by_curve, yardsticks)
 
     if speed == "-":
         return
@@ -122,28 +99,66 @@ def main():
         print(f"{row['encoder']:<18}{mp:>6.1f}{float(row['wall']):>9.2f}{float(row['cpu']):>9.2f}"
               f"{float(row['cpu']) / mp:>10.3f}")
 
-    figure, axes = plt.subplots(1, 2, figsize=(12, 5))
+    sets = [name for name in SETS if name in set_of.values()]
+    encoders = [e for e in ORDER if any(key[1] == e for key in by_curve)]
+    figure, axes = plt.subplots(len(sets), 2, figsize=(12, 5 * len(sets)), squeeze=False)
     grids = ((2, np.linspace(1.0, 6.0, 41), "butteraugli distance (lower is better)"),
              (3, np.linspace(0.90, 0.995, 39), "SSIM, luma (higher is better)"))
-    for axis, (metric, grid, title) in zip(axes, grids):
-        for encoder in encoders:
-            xs, ys = [], []
-            for target in grid:
-                values = [bpp_at(by_curve.get((p, encoder), []), metric, target) for p in photos]
-                if all(values):
-                    xs.append(target)
-                    ys.append(geometric_mean(values))
-            if xs:
-                axis.plot(xs, ys, marker="." if encoder == "guetzli" else None, label=encoder)
-        axis.set_xlabel(title)
-        axis.set_ylabel("bits per pixel (geometric mean)")
-        axis.set_yscale("log")
-        axis.grid(True, which="both", alpha=0.3)
-        axis.legend()
-    figure.suptitle(f"{len(photos)} photographs of 1024 px across; {date}, {machine}")
+    for row_axes, name in zip(axes, sets):
+        pictures = sorted(p for p, s in set_of.items() if s == name)
+        for axis, (metric, grid, title) in zip(row_axes, grids):
+            for encoder in encoders:
+                xs, ys = [], []
+                for target in grid:
+                    values = [bpp_at(by_curve.get((p, encoder), []), metric, target) for p in pictures]
+                    if all(values):
+                        xs.append(target)
+                        ys.append(geometric_mean(values))
+                if xs:
+                    axis.plot(xs, ys, marker="." if encoder == "guetzli" else None, label=encoder)
+            axis.set_title(f"{len(pictures)} {name}")
+            axis.set_xlabel(title)
+            axis.set_ylabel("bits per pixel (geometric mean)")
+            axis.set_yscale("log")
+            axis.grid(True, which="both", alpha=0.3)
+            axis.legend()
+    figure.suptitle(f"{date}, {machine}")
     figure.tight_layout()
     figure.savefig(plot, dpi=80)
 
+
+def print_ratios(name, pictures, by_curve, yardsticks):
+    """Velmora's bytes over each yardstick's at each target, for one set."""
+    targets = []  # (label, metric, picture -> target, counted in the means)
+    for distance in (HIGH_QUALITY_DISTANCE,) + DISTANCES:
+        targets.append((f"butteraugli {distance}", 2, {p: distance for p in pictures},
+                        distance in DISTANCES))
+    for quality in SSIM_QUALITIES:
+        ssim = {p: next(pt[3] for pt in by_curve[p, "cjpeg"] if pt[0] == quality) for p in pictures}
+        targets.append((f"SSIM of q{quality}", 3, ssim, True))
+
+    print(f"\n{name}: bytes of velmora / bytes of each, at equal look ({len(pictures)} pictures; "
+          "geometric means over the pictures where both reach the target)")
+    print(f"{'target':<22}" + "".join(f"{'/ ' + y:>20}" for y in yardsticks))
+    means = defaultdict(list)
+    for label, metric, goal, counted in targets:
+        line = f"{label:<22}"
+        for yardstick in yardsticks:
+            ratios = []
+            for picture in pictures:
+                ours = bpp_at(by_curve[picture, "velmora"], metric, goal[picture])
+                theirs = bpp_at(by_curve.get((picture, yardstick), []), metric, goal[picture])
+                if ours and theirs:
+                    ratios.append(ours / theirs)
+            if counted:
+                means["butteraugli" if metric == 2 else "ssim", yardstick].extend(ratios)
+            line += f"{geometric_mean(ratios):>14.3f} ({len(ratios)})"
+        print(line)
+    for kind, over in (("butteraugli", "1.5-3"), ("ssim", "")):
+        line = f"{'mean, ' + kind + ' ' + over:<22}"
+        for yardstick in yardsticks:
+            line += f"{geometric_mean(means[kind, yardstick]):>14.3f} ({len(means[kind, yardstick])})"
+        print(line)
 
 if __name__ == "__main__":
     main()
