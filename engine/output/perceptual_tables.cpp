@@ -29,12 +29,16 @@ constexpr QuantTable kRamp = {
     37, 35, 46, 50, 55, 62, 71, 82,
 };
 
-// Chroma steps are 1.75 times as coarse as luma's: the eye resolves colour
-// less finely. Measured against MozJPEG on twelve photographs (with halved
-// chroma sharpened for the decoder's upsampling), 1.5 gave the fewest bytes
-// at equal butteraugli distance and 2 at equal luma SSIM; 1.75 is better
-// than the plain averages were on both at once.
+// Chroma steps are coarser than luma's: the eye resolves colour less
+// finely. Measured against MozJPEG on twelve photographs (with halved
+// chroma sharpened for the decoder's upsampling), 1.75 times luma's is
+// better than the plain averages were at equal butteraugli distance and at
+// equal luma SSIM at once; near transparency (butteraugli 1 to 1.5, from
+// quality 90) 1.5 times needs 3 % fewer bytes than 1.75, and matches
+// jpegli's baseline files there.
 constexpr double kChromaScale = 1.75;
+constexpr double kFineChromaScale = 1.5;
+constexpr int kFineChromaFromQuality = 90;
 
 // libjpeg's quality scaling, so that 1 to 100 keeps its familiar meaning:
 // 50 is the table itself, 100 all ones.
@@ -57,6 +61,7 @@ QuantTable scaled(double scale)
 std::array<QuantTable, 3> perceptualTables(int quality)
 {
     const double scale = qualityScale(quality);
-    const QuantTable chromaTable = scaled(scale * kChromaScale);
+    const QuantTable chromaTable =
+        scaled(scale * (quality >= kFineChromaFromQuality ? kFineChromaScale : kChromaScale));
     return {scaled(scale), chromaTable, chromaTable};
 }
