@@ -7,8 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <optional>
-#include <span>
 #include <exception>
+#include <span>
 #include <thread>
 
 // Encoding is the whole cost of the search: at 24 MP one encode takes about
@@ -218,6 +218,12 @@ private:
 };
 
 } // namespace
+
+double fixedJpegBytes(const std::vector<uint8_t>* iccProfile)
+{
+    constexpr double kMarkersAndTables = 600;
+    return kMarkersAndTables + static_cast<double>(iccProfile != nullptr ? iccProfile->size() : 0);
+}
 
 QualityChoice highestQualityWithin(const QualityTrials& trials, uint64_t targetBytes)
 {

@@ -18,6 +18,10 @@ struct QualityChoice {
     uint64_t smallestBytes = 0;
 };
 
+// Bytes of a JPEG that do not grow with the picture: its markers and
+// tables, about 600, and the colour profile it carries, if any.
+double fixedJpegBytes(const std::vector<uint8_t>* iccProfile);
+
 // What the search needs of an encoder: one picture, held, encoded at any
 // quality, whole or a sample of it.
 class QualityTrials {

@@ -1,12 +1,5 @@
 #include "output/rd_trials.h"
 
-namespace {
-
-// Headers and the four fitted Huffman tables, besides the colour profile.
-constexpr double kHeaderBytes = 600;
-
-} // namespace
-
 RdTrials::RdTrials(const YccPlanes& planes, const RdSettings& settings)
     : planes_(planes), settings_(settings), sample_(planes.sampledColumns())
 {
@@ -17,8 +10,7 @@ RdTrials::RdTrials(const YccPlanes& planes, const RdSettings& settings)
 
 double RdTrials::fixedBytes() const
 {
-    return kHeaderBytes +
-           static_cast<double>(settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
+    return fixedJpegBytes(settings_.iccProfile);
 }
 
 SubsamplingChoice RdTrials::subsamplingAt(int quality) const

@@ -10,10 +10,6 @@
 
 namespace {
 
-// Bytes of an output that do not grow with the picture: markers and
-// tables, besides the colour profile.
-constexpr double kHeaderBytes = 600;
-
 // The picture as libjpeg's DCT takes it (colour converted, smoothed and
 // downsampled, see jpeg_planes.h), kept once it has been made: half the
 // bytes of the RGB rows, and no trial repeats that work.
@@ -117,8 +113,7 @@ public:
     int32_t width() const override { return held_.layout().width; }
     double fixedBytes() const override
     {
-        return kHeaderBytes +
-               static_cast<double>(settings_.iccProfile != nullptr ? settings_.iccProfile->size() : 0);
+        return fixedJpegBytes(settings_.iccProfile);
     }
     std::optional<std::vector<uint8_t>> encode(int quality, bool sampled) const override
     {
