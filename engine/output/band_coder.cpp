@@ -14,43 +14,37 @@ namespace {
 // sample and 1/4 of the next one beyond it, in each halved direction. Plain
 // averages stretched so blur every colour edge a second time, which shows
 // most in smooth colour gradients and along coloured outlines. One step of
-// back-projection corrects the averages by the average of what the
-// stretched result still misses. On the rate-distortion bench's
-// photographs, halving alone (nothing quantised) cost up to 1.3 in
-// butteraugli distance and sharpened up to 0.8, and at quality 95 the
-// distance fell by up to a quarter. Samples beyond the block are taken as
-// its edge samples, so blocks stay independent of each other.
+// back-projection corrects each average by the average of what the
+// stretched result misses over its own full-size samples; since the
+// averages are those samples' mean, the step is l + (l - K l), K the mean
+// over a halved sample's full-size samples of the stretch, [1 6 1] / 8 in
+// each halved direction. On the rate-distortion bench's photographs,
+// halving alone (nothing quantised) cost up to 1.3 in butteraugli distance
+// and sharpened up to 0.8, and at quality 95 the distance fell by up to a
+// quarter. Samples beyond the block are taken as its edge samples, so
+// blocks stay independent of each other.
 template <int across, int down>
-VELMORA_KERNEL void sharpenForUpsampling(const float full[8 * down][8 * across], float samples[64])
+VELMORA_KERNEL void sharpenForUpsampling(float samples[64])
 {
-    // The halved sample nearest to and next beyond full-size position p.
-    constexpr auto nearest = [](int p, int step) { return p / step; };
-    constexpr auto beyond = [](int p, int step) {
-        if (step == 1)
-            return p;
-        const int n = p / 2 + (p % 2 == 0 ? -1 : 1);
-        return n < 0 ? 0 : (n > 7 ? 7 : n);
+    const auto spread = [](float before, float here, float after) {
+        return (before + 6 * here + after) * 0.125f;
     };
-    constexpr float nearWeightAcross = across == 2 ? 0.75f : 1.f;
-    constexpr float nearWeightDown = down == 2 ? 0.75f : 1.f;
-    float missed[64] = {};
-    for (int y = 0; y < 8 * down; ++y) {
-        const int y0 = nearest(y, down), y1 = beyond(y, down);
-        for (int x = 0; x < 8 * across; ++x) {
-            const int x0 = nearest(x, across), x1 = beyond(x, across);
-            const float near = nearWeightAcross * samples[8 * y0 + x0] +
-                               (1 - nearWeightAcross) * samples[8 * y0 + x1];
-            const float far = nearWeightAcross * samples[8 * y1 + x0] +
-                              (1 - nearWeightAcross) * samples[8 * y1 + x1];
-            const float stretched = nearWeightDown * near + (1 - nearWeightDown) * far;
-            missed[8 * y0 + x0] += full[y][x] - stretched;
+    float stretched[64];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const float here = samples[8 * y + x];
+            stretched[8 * y + x] =
+                down == 2 ? spread(samples[8 * (y > 0 ? y - 1 : 0) + x], here, samples[8 * (y < 7 ? y + 1 : 7) + x])
+                          : here;
         }
-    }
     // A decoder clamps the halved samples before stretching them, so a
     // correction beyond the sample range would be lost.
-    constexpr float scale = 1.f / (across * down);
-    for (int i = 0; i < 64; ++i)
-        samples[i] = std::clamp(samples[i] + missed[i] * scale, -128.f, 127.f);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const float* row = stretched + 8 * y;
+            const float blurred = across == 2 ? spread(row[x > 0 ? x - 1 : 0], row[x], row[x < 7 ? x + 1 : 7]) : row[x];
+            samples[8 * y + x] = std::clamp(2 * samples[8 * y + x] - blurred, -128.f, 127.f);
+        }
 }
 
 // The block at column bx of block row `blockRow` of the band, shifted to
@@ -61,23 +55,21 @@ VELMORA_KERNEL void loadBlock(const StagedBand& band, int staged, int32_t blockR
                               float samples[64])
 {
     constexpr float scale = 1.f / (across * down);
-    float full[8 * down][8 * across];
-    for (int y = 0; y < 8 * down; ++y) {
-        const uint8_t* row =
-            band.row(staged, blockRow * 8 * down + y) + static_cast<size_t>(bx) * 8 * across;
-        for (int x = 0; x < 8 * across; ++x)
-            full[y][x] = static_cast<float>(row[x]) - 128.f;
-    }
-    for (int y = 0; y < 8; ++y)
+    for (int y = 0; y < 8; ++y) {
+        const int32_t top = (blockRow * 8 + y) * down;
+        const uint8_t* rows[down];
+        for (int dy = 0; dy < down; ++dy)
+            rows[dy] = band.row(staged, top + dy) + static_cast<size_t>(bx) * 8 * across;
         for (int x = 0; x < 8; ++x) {
-            float sum = 0;
+            int sum = 0;
             for (int dy = 0; dy < down; ++dy)
                 for (int dx = 0; dx < across; ++dx)
-                    sum += full[y * down + dy][x * across + dx];
-            samples[8 * y + x] = sum * scale;
+                    sum += rows[dy][x * across + dx];
+            samples[8 * y + x] = static_cast<float>(sum) * scale - 128.f;
         }
+    }
     if constexpr (across * down > 1)
-        sharpenForUpsampling<across, down>(full, samples);
+        sharpenForUpsampling<across, down>(samples);
 }
 
 template <int across, int down>
