@@ -118,7 +118,7 @@ velmora_sampling() { # QUALITY IN.png
   vipsheader -f jpeg-chroma-subsample "$made" | awk '{ gsub(":", "", $1); print $1 }'
 }
 encode() { command_for "$@"; "${command[@]}" >/dev/null 2>&1; }
-qualities=(20 30 40 50 60 70 75 80 85 90 95)
+qualities=(20 30 40 50 60 70 75 80 85 90 95 97)
 encoders=(velmora velmora-fast mozjpeg mozjpeg-baseline cjpeg)
 [[ -n $cjpegli ]] && encoders+=(jpegli)
 guetzli_qualities=(84 88 92 96)
