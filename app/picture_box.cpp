@@ -1,8 +1,11 @@
 #include "picture_box.h"
 
+#include "velmora/convert.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QWheelEvent>
 
 namespace {
@@ -157,6 +160,20 @@ QFont PictureBox::messageFont() const
     return font;
 }
 
+// The names of the formats the readers declare, in their order, on two
+// lines, joined as the window's language lists things: a new reader's
+// format shows here without a word changed.
+QString PictureBox::readableFormatLines() const
+{
+    QStringList names;
+    for (const PictureFormat& format : readableFormats())
+        names << QString::fromUtf8(format.name.data(), qsizetype(format.name.size()));
+    const QString separator = tr("、");
+    const qsizetype firstLine = (names.size() + 1) / 2;
+    return names.mid(0, firstLine).join(separator) + separator.trimmed() + QLatin1Char('\n') +
+           names.mid(firstLine).join(separator);
+}
+
 void PictureBox::paintHint(QPainter& painter)
 {
     painter.save();
@@ -164,10 +181,7 @@ void PictureBox::paintHint(QPainter& painter)
     painter.setPen(QColor(0x60, 0x60, 0x60));
     // The empty window says what it takes and how else to open a picture.
     painter.drawText(contentsRect(), Qt::AlignCenter,
-                     tr("把图片拖到这里\n\n"
-                        "JPEG、PNG、BMP、TIFF、GIF、WebP、\n"
-                        "HEIC/HEIF、AVIF、PCX、Photo CD\n\n"
-                        "或按 Ctrl+O 打开图片"));
+                     tr("把图片拖到这里\n\n%1\n\n或按 Ctrl+O 打开图片").arg(readableFormatLines()));
     painter.restore();
 }
 

@@ -78,6 +78,7 @@ private:
     void decodeResultDetail();
     // The face of the hint and the notice.
     QFont messageFont() const;
+    QString readableFormatLines() const;
     void paintHint(QPainter& painter);
     void paintNotice(QPainter& painter, bool overPicture);
 

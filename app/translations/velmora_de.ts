@@ -249,16 +249,18 @@
     <message>
         <source>把图片拖到这里
 
-JPEG、PNG、BMP、TIFF、GIF、WebP、
-HEIC/HEIF、AVIF、PCX、Photo CD
+%1
 
 或按 Ctrl+O 打开图片</source>
         <translation>Bild hierher ziehen
 
-JPEG, PNG, BMP, TIFF, GIF, WebP,
-HEIC/HEIF, AVIF, PCX, Photo CD
+%1
 
 oder mit Strg+O ein Bild öffnen</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>

@@ -249,16 +249,18 @@
     <message>
         <source>把图片拖到这里
 
-JPEG、PNG、BMP、TIFF、GIF、WebP、
-HEIC/HEIF、AVIF、PCX、Photo CD
+%1
 
 或按 Ctrl+O 打开图片</source>
         <translation>Déposez une image ici
 
-JPEG, PNG, BMP, TIFF, GIF, WebP,
-HEIC/HEIF, AVIF, PCX, Photo CD
+%1
 
 ou appuyez sur Ctrl+O pour en ouvrir une</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>

@@ -249,16 +249,18 @@
     <message>
         <source>把图片拖到这里
 
-JPEG、PNG、BMP、TIFF、GIF、WebP、
-HEIC/HEIF、AVIF、PCX、Photo CD
+%1
 
 或按 Ctrl+O 打开图片</source>
         <translation>ここに画像をドロップ
 
-JPEG、PNG、BMP、TIFF、GIF、WebP、
-HEIC/HEIF、AVIF、PCX、Photo CD
+%1
 
 または Ctrl+O で画像を開く</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>、</translation>
     </message>
 </context>
 <context>

@@ -249,16 +249,18 @@
     <message>
         <source>把图片拖到这里
 
-JPEG、PNG、BMP、TIFF、GIF、WebP、
-HEIC/HEIF、AVIF、PCX、Photo CD
+%1
 
 或按 Ctrl+O 打开图片</source>
         <translation>Arraste uma imagem para cá
 
-JPEG, PNG, BMP, TIFF, GIF, WebP,
-HEIC/HEIF, AVIF, PCX, Photo CD
+%1
 
 ou pressione Ctrl+O para abrir uma</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>
