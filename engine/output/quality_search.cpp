@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <optional>
-#include <exception>
 #include <span>
 #include <thread>
 
