@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include "core_share.h"
 #include "interrupt_watch.h"
 #include "memory_budget.h"
 
@@ -9,16 +10,11 @@
 
 namespace {
 
-unsigned cores()
-{
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
-
 // Conversions use a core each; threads beyond two a core only wait for one
 // and hold memory while they do.
 unsigned jobLimit()
 {
-    return 2 * cores();
+    return 2 * processorCores();
 }
 
 } // namespace
@@ -27,10 +23,8 @@ size_t convertAll(const std::vector<PlannedFile>& files, const FileRules& rules,
                   BatchReport& report)
 {
     const size_t workers = std::min<size_t>(std::min(std::max(jobs, 1u), jobLimit()), files.size());
-    // The cores are shared among the files converted at once: one file has
-    // them all, a batch as wide as the machine one each.
     FileRules shared = rules;
-    shared.settings.threads = static_cast<int>(std::max<size_t>(1, cores() / std::max<size_t>(workers, 1)));
+    shared.settings.threads = encoderThreadsEach(workers);
     std::atomic<size_t> next{0};
     std::atomic<size_t> handled{0};
     MemoryBudget memory(batchMemoryBudget());

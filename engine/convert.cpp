@@ -264,11 +264,6 @@ InvalidSetting invalidJpegSetting(const ConversionRequest& request)
     return InvalidSetting::none;
 }
 
-bool cancelled(const ConversionRequest& request)
-{
-    return request.cancel != nullptr && *request.cancel;
-}
-
 struct EncodedPicture {
     bool encoded = false;
     bool outOfMemory = false;
@@ -369,7 +364,7 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     ConversionReport report;
     if (const InvalidSetting invalid = invalidJpegSetting(request); invalid != InvalidSetting::none)
         return failInvalid(report, invalid);
-    if (cancelled(request))
+    if (cancelRequested(request.cancel))
         return failReport(report, kWriteFailed, FailureCause::cancelled);
     SourceRows source(request, damage);
     if (!source.start(report))
@@ -391,7 +386,7 @@ ConversionReport convert(const ConversionRequest& request, DamagePolicy damage)
     const QualityChoice& choice = encoded.choice;
     if (!source.finish(report))
         return report;
-    if (cancelled(request))
+    if (cancelRequested(request.cancel))
         return failReport(report, kWriteFailed, FailureCause::cancelled);
     if (profileTooLarge)
         report.warnings.push_back("colour profile dropped: its " +

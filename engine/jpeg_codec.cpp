@@ -370,7 +370,7 @@ bool JpegCodec::compressBands(JpegBands& source, const JpegSettings& settings)
                                static_cast<unsigned int>(settings.iccProfile->size()));
 
     for (int32_t band = 0; band < layout.bands(); ++band) {
-        if ((settings.cancel != nullptr && *settings.cancel) || !source.nextBand())
+        if (cancelRequested(settings.cancel) || !source.nextBand())
             return false;
         jpeg_write_raw_data(&compressor_, source.band(), static_cast<JDIMENSION>(layout.bandRows()));
         reportEncodedRow(std::min(rows_, (band + 1) * layout.bandRows()) - 1);

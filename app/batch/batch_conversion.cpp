@@ -1,5 +1,6 @@
 #include "batch_conversion.h"
 
+#include "core_share.h"
 #include "failure_words.h"
 #include "memory_budget.h"
 #include "velmora/file_util.h"
@@ -14,11 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-size_t cores()
-{
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 qint64 fileLength(const QString& path)
 {
@@ -129,8 +125,7 @@ void BatchConversion::save(const std::vector<PlannedFile>& files, const FileRule
 ConversionRequest BatchConversion::runSettings(ConversionRequest settings, size_t count) const
 {
     settings.cancel = &cancelled_;
-    const size_t atOnce = std::clamp<size_t>(count, 1, cores());
-    settings.threads = int(std::max<size_t>(cores() / atOnce, 1));
+    settings.threads = encoderThreadsEach(count);
     return settings;
 }
 
@@ -196,7 +191,7 @@ void BatchConversion::start(size_t count, std::function<SourceProbe(size_t)> pro
             }
         };
         std::vector<std::jthread> helpers;
-        for (size_t helper = 1; helper < std::min(cores(), count); ++helper)
+        for (size_t helper = 1; helper < std::min<size_t>(processorCores(), count); ++helper)
             helpers.emplace_back(work);
         work();
         helpers.clear(); // joins

@@ -131,7 +131,7 @@ bool codePass(YccRows& rows, const Pass& pass, CodedBlocks& blocks, CodePricing&
             ~Closer() { queue.close(); }
         } closer{queue};
         for (int32_t b = 0; b < bands && read; ++b) {
-            if (cancel != nullptr && *cancel) {
+            if (cancelRequested(cancel)) {
                 read = false;
                 break;
             }

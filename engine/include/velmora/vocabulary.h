@@ -4,6 +4,7 @@
 // that the lowest of its files can speak them too.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -98,3 +99,9 @@ inline constexpr size_t kRecognitionBytes = 4096;
 inline constexpr int32_t kLargestJpegSide = 65500;
 
 static_assert(kQualityRange.holds(kDefaultQuality) && kSmoothingRange.holds(kDefaultSmoothing));
+
+// Whether a caller's cancel flag (none: never) asks the work to stop.
+inline bool cancelRequested(const std::atomic<bool>* cancel)
+{
+    return cancel != nullptr && cancel->load();
+}
