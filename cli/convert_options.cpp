@@ -461,7 +461,8 @@ Options:
                      across, 420 half across and down; auto (the default)
                      keeps all of it for graphics, palette pictures and
                      screenshots and at quality 98 or more, else 420
-      --progressive  write a progressive JPEG (a few per cent smaller);
+      --progressive  write a progressive JPEG: a few per cent smaller for
+                     photographs, up to a quarter for smooth graphics;
                      baseline otherwise
       --fast         the plain libjpeg encoder: several times quicker but
                      larger files at the same look, always 4:2:0 baseline,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -39,8 +40,10 @@ int32_t CoefficientWriter::blocksDown(int component) const
                    int64_t{8} * compressor_.max_v_samp_factor);
 }
 
-bool CoefficientWriter::begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables)
+bool CoefficientWriter::begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables,
+                              std::vector<jpeg_scan_info> scans)
 {
+    scans_ = std::move(scans);
     if (setjmp(trap_.jumpTarget) != 0)
         return false;
     jpeg_create_compress(&compressor_);
@@ -55,17 +58,26 @@ bool CoefficientWriter::begin(const CoefficientLayout& layout, const std::array<
     jpeg_set_colorspace(&compressor_, colour ? JCS_YCbCr : JCS_GRAYSCALE);
     compressor_.optimize_coding = TRUE;
     for (int c = 0; c < layout.components; ++c) {
-        unsigned int steps[64];
-        std::copy(tables[c].begin(), tables[c].end(), steps);
-        jpeg_add_quant_table(&compressor_, c, steps, 100, TRUE);
         jpeg_component_info& info = compressor_.comp_info[c];
-        info.quant_tbl_no = c;
+        // Cr shares Cb's table when they are the same, as in the baseline
+        // file: one table less to write.
+        info.quant_tbl_no = c == 2 && tables[2] == tables[1] ? 1 : c;
+        if (info.quant_tbl_no == c) {
+            unsigned int steps[64];
+            std::copy(tables[c].begin(), tables[c].end(), steps);
+            jpeg_add_quant_table(&compressor_, c, steps, 100, TRUE);
+        }
         info.h_samp_factor = c == 0 ? layout.luma.across : 1;
         info.v_samp_factor = c == 0 ? layout.luma.down : 1;
     }
     compressor_.max_h_samp_factor = layout.luma.across;
     compressor_.max_v_samp_factor = layout.luma.down;
-    jpeg_simple_progression(&compressor_);
+    if (scans_.empty()) {
+        jpeg_simple_progression(&compressor_);
+    } else {
+        compressor_.scan_info = scans_.data();
+        compressor_.num_scans = static_cast<int>(scans_.size());
+    }
 
     for (int c = 0; c < layout.components; ++c) {
         const jpeg_component_info& info = compressor_.comp_info[c];

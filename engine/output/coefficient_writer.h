@@ -1,8 +1,8 @@
 // Writes quantised levels chosen elsewhere as a progressive JPEG file in
 // memory, through libjpeg's coefficient interface (jpeg_write_coefficients):
-// libjpeg adds the headers, the padding blocks of the last MCUs, Huffman
-// tables fitted to the levels and the progressive scans. Baseline files
-// are written by baseline_writer.
+// libjpeg adds the headers, the padding blocks of the last MCUs and Huffman
+// tables fitted to each scan's levels. Baseline files are written by
+// baseline_writer.
 #pragma once
 
 #include "libjpeg/jpeg_error_trap.h"
@@ -31,9 +31,11 @@ public:
     CoefficientWriter(const CoefficientWriter&) = delete;
     CoefficientWriter& operator=(const CoefficientWriter&) = delete;
 
-    // Sets up the frame and allocates every block. False when libjpeg
+    // Sets up the frame with its progressive scans (none: libjpeg's
+    // standard script) and allocates every block. False when libjpeg
     // refused (out of memory).
-    bool begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables);
+    bool begin(const CoefficientLayout& layout, const std::array<QuantTable, 3>& tables,
+               std::vector<jpeg_scan_info> scans);
 
     // Blocks of component c across and down (without the MCU padding).
     int32_t blocksAcross(int component) const;
@@ -51,6 +53,7 @@ private:
     bool created_ = false;
     unsigned char* buffer_ = nullptr;
     unsigned long bufferSize_ = 0;
+    std::vector<jpeg_scan_info> scans_; // libjpeg reads them until the file is written
     std::array<jvirt_barray_ptr, 3> arrays_{};
     std::array<JBLOCKARRAY, 3> rows_{};
 };

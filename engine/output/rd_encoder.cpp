@@ -7,6 +7,7 @@
 #include "output/coefficient_writer.h"
 #include "output/huffman_table.h"
 #include "output/perceptual_tables.h"
+#include "output/progressive_scans.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -181,17 +183,38 @@ HuffmanTables tablesFor(const CodedBlocks& blocks, SamplingFactors luma, const T
     return tables;
 }
 
-bool writeProgressive(const BaselineFrame& frame, const CodedBlocks& blocks,
+bool writeProgressive(const BaselineFrame& frame, const CodedBlocks& blocks, std::vector<jpeg_scan_info> scans,
                       const std::vector<uint8_t>* iccProfile, std::vector<uint8_t>& bytes)
 {
     CoefficientWriter writer;
     const CoefficientLayout layout{frame.width, frame.height, blocks.components(), frame.luma};
-    if (!writer.begin(layout, frame.steps))
+    if (!writer.begin(layout, frame.steps, std::move(scans)))
         return false;
     for (int c = 0; c < blocks.components(); ++c)
         for (int32_t row = 0; row < blocks.blocksDown(c); ++row)
             blocks.expandRow(c, row, writer.blockRow(c, row));
     return writer.finish(iccProfile, bytes);
+}
+
+// From this quality on libjpeg's standard script, whose refinement scans
+// send the levels' last bit apart, is written too and kept when smaller:
+// on the rate-distortion bench's pictures it was up to 3 % smaller at
+// quality 95 and up to 0.7 % at 90 on some, and larger on every one below.
+constexpr int kRefinementScansFromQuality = 90;
+
+bool writeSmallestProgressive(const BaselineFrame& frame, const CodedBlocks& blocks, int quality,
+                              const std::vector<uint8_t>* iccProfile, std::vector<uint8_t>& bytes)
+{
+    if (!writeProgressive(frame, blocks, progressiveScans(blocks), iccProfile, bytes))
+        return false;
+    if (quality < kRefinementScansFromQuality)
+        return true;
+    std::vector<uint8_t> refined;
+    if (!writeProgressive(frame, blocks, {}, iccProfile, refined))
+        return false;
+    if (refined.size() < bytes.size())
+        bytes.swap(refined);
+    return true;
 }
 
 class RdEncoder {
@@ -287,7 +310,7 @@ std::optional<RdOutput> RdEncoder::encode()
 
     const BaselineFrame frame{width, height, lumaFactors(output.subsampling.subsampling), tables_};
     if (settings_.progressive) {
-        if (!writeProgressive(frame, blocks_, settings_.iccProfile, output.bytes))
+        if (!writeSmallestProgressive(frame, blocks_, settings_.quality, settings_.iccProfile, output.bytes))
             return std::nullopt;
     } else {
         output.bytes = writeBaseline(frame, blocks_, tablesFor(blocks_, frame.luma, counts, settings_.optimise),

@@ -155,6 +155,34 @@ std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture, const JpegFix
     return encoded;
 }
 
+std::vector<uint8_t> withStandardProgression(const std::vector<uint8_t>& jpeg)
+{
+    jpeg_decompress_struct decompressor;
+    jpeg_compress_struct compressor;
+    jpeg_error_mgr error;
+    decompressor.err = jpeg_std_error(&error);
+    compressor.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&decompressor);
+    jpeg_create_compress(&compressor);
+    jpeg_mem_src(&decompressor, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&decompressor, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&decompressor);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &bytes, &size);
+    jpeg_copy_critical_parameters(&decompressor, &compressor);
+    compressor.optimize_coding = TRUE;
+    jpeg_simple_progression(&compressor);
+    jpeg_write_coefficients(&compressor, coefficients);
+    jpeg_finish_compress(&compressor);
+    jpeg_finish_decompress(&decompressor);
+    jpeg_destroy_compress(&compressor);
+    jpeg_destroy_decompress(&decompressor);
+    std::vector<uint8_t> written(bytes, bytes + size);
+    std::free(bytes);
+    return written;
+}
+
 void writeJpegFixture(const std::string& path, const TestPicture& picture,
                       const JpegFixtureOptions& options)
 {

@@ -51,6 +51,10 @@ struct JpegFixtureOptions {
 // `picture` (1, 3 or 4 channels) as a JPEG file made by libjpeg alone.
 std::vector<uint8_t> encodeJpegFixture(const TestPicture& picture,
                                        const JpegFixtureOptions& options = {});
+// A JPEG file's blocks written again as libjpeg's standard progressive
+// script codes them, with Huffman tables fitted to each scan (what
+// jpegtran -progressive -optimize writes).
+std::vector<uint8_t> withStandardProgression(const std::vector<uint8_t>& jpeg);
 // The same, written to `path`.
 void writeJpegFixture(const std::string& path, const TestPicture& picture,
                       const JpegFixtureOptions& options = {});

@@ -59,7 +59,8 @@ struct ConversionRequest {
     // two settings below.
     bool fast = false;
     ChromaSubsampling subsampling = ChromaSubsampling::automatic;
-    // Progressive scans: a few per cent smaller; baseline otherwise.
+    // Progressive scans: a few per cent smaller for photographs, up to a
+    // quarter for smooth graphics; baseline otherwise.
     bool progressive = false;
     // When set, told how far the conversion is (0 to 100, rising, each
     // value once at most) with `progressContext`, on the thread that called.

@@ -152,6 +152,42 @@ TEST_F(RdEncoderTest, EveryModeDecodesThroughLibjpeg)
     EXPECT_GT(psnr(decoded(), gray), 45.0);
 }
 
+// Progressive scans carry the same levels as the baseline file, every
+// component's AC whole, in fewer bytes than libjpeg's standard script: the
+// trellis leaves mostly ones and empty blocks, for which that script's
+// refinement scans cost more than they save, and a smooth picture's blocks
+// are mostly empty, which a scan of the right band codes in a few symbols.
+// From quality 90, where refinement can pay, the standard script is tried
+// too and kept when smaller.
+TEST_F(RdEncoderTest, ProgressiveScansKeepTheLevelsInFewerBytesThanTheStandardScript)
+{
+    struct Case {
+        const char* name;
+        TestPicture picture;
+        int quality;
+        double mostOfStandard; // bytes / the standard script's
+    };
+    const Case cases[] = {
+        {"smooth colour gradient", makeGradientPicture(320, 200), 75, 0.9},
+        {"gray gradient", makeGradientPicture(320, 200, 1), 75, 0.9},
+        {"grainy picture", makePhotoLikePicture(320, 200), 75, 1.0},
+        {"grainy picture at quality 95", makePhotoLikePicture(320, 200), 95, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionRequest request;
+        request.quality = c.quality;
+        ASSERT_EQ(convert(c.picture, request).result, kConverted);
+        const std::vector<uint8_t> standard = withStandardProgression(output());
+        const TestPicture baselinePixels = decoded();
+        request.progressive = true;
+        ASSERT_EQ(convert(c.picture, request).result, kConverted);
+        ASSERT_TRUE(readHeader(output()).progressive);
+        EXPECT_EQ(decoded().pixels, baselinePixels.pixels);
+        EXPECT_LE(static_cast<double>(output().size()), c.mostOfStandard * static_cast<double>(standard.size()));
+    }
+}
+
 TEST_F(RdEncoderTest, KeepsEveryColourSampleOfAPalettePictureAndHalvesAPhotographs)
 {
     ConversionRequest request;
