@@ -7,7 +7,7 @@
 # (gnome-user-docs, gimp-help-en, desktop-base). Both are fetched with
 # apt-get download into a temporary folder, never into the project. Each
 # picture is encoded at a range of qualities by velmora-convert (default,
-# and --fast: the plain libjpeg encoder), sharp with mozjpeg: true
+# --fast: the plain libjpeg encoder, and --progressive), sharp with mozjpeg: true
 # (progressive, as its users get it, and with progressive off), libjpeg-
 # turbo's cjpeg -optimize, jpegli's cjpegli where
 # ../shared/peers/jpegli/build.sh has built it (baseline, with the
@@ -104,6 +104,7 @@ command_for() { # ENCODER QUALITY IN.png OUT.jpg
   case $1 in
     velmora) command=("$convert_tool" -q "$2" -f -o "$out" "$in") ;;
     velmora-fast) command=("$convert_tool" --fast -q "$2" -f -o "$out" "$in") ;;
+    velmora-progressive) command=("$convert_tool" --progressive -q "$2" -f -o "$out" "$in") ;;
     mozjpeg) command=(node -e "$sharp_program" "$in" "$out" "$2" true) ;;
     mozjpeg-baseline) command=(node -e "$sharp_program" "$in" "$out" "$2" false) ;;
     cjpeg) command=(cjpeg -quality "$2" -optimize -outfile "$out" "${in%.png}.ppm") ;;
@@ -119,7 +120,7 @@ velmora_sampling() { # QUALITY IN.png
 }
 encode() { command_for "$@"; "${command[@]}" >/dev/null 2>&1; }
 qualities=(20 30 40 50 60 70 75 80 85 90 95 97)
-encoders=(velmora velmora-fast mozjpeg mozjpeg-baseline cjpeg)
+encoders=(velmora velmora-fast velmora-progressive mozjpeg mozjpeg-baseline cjpeg)
 [[ -n $cjpegli ]] && encoders+=(jpegli)
 guetzli_qualities=(84 88 92 96)
 

@@ -24,7 +24,7 @@ DISTANCES = (1.5, 2.0, 3.0)
 HIGH_QUALITY_DISTANCE = 1.0
 SSIM_QUALITIES = (50, 70, 85)  # of plain libjpeg (cjpeg), per picture
 YARDSTICKS = ("mozjpeg", "mozjpeg-baseline", "cjpeg", "jpegli", "guetzli")
-ORDER = ("velmora", "velmora-fast", "mozjpeg", "mozjpeg-baseline", "cjpeg", "jpegli", "guetzli")
+ORDER = ("velmora", "velmora-fast", "velmora-progressive", "mozjpeg", "mozjpeg-baseline", "cjpeg", "jpegli", "guetzli")
 SETS = ("photographs", "graphics")
 
 
@@ -88,7 +88,11 @@ def main():
     for name in SETS:
         pictures = sorted(p for p, s in set_of.items() if s == name)
         if pictures:
-            print_ratios(name, pictures, by_curve, yardsticks)
+            print_ratios(name, pictures, by_curve, "velmora", yardsticks)
+            # Progressive against progressive: the format's own share of
+            # MozJPEG's lead left out.
+            if "mozjpeg" in yardsticks and any(key[1] == "velmora-progressive" for key in by_curve):
+                print_ratios(name, pictures, by_curve, "velmora-progressive", ["mozjpeg"])
 
     if speed == "-":
         return
@@ -127,8 +131,8 @@ def main():
     figure.savefig(plot, dpi=80)
 
 
-def print_ratios(name, pictures, by_curve, yardsticks):
-    """Velmora's bytes over each yardstick's at each target, for one set."""
+def print_ratios(name, pictures, by_curve, ours, yardsticks):
+    """The bytes of `ours` over each yardstick's at each target, for one set."""
     targets = []  # (label, metric, picture -> target, counted in the means)
     for distance in (HIGH_QUALITY_DISTANCE,) + DISTANCES:
         targets.append((f"butteraugli {distance}", 2, {p: distance for p in pictures},
@@ -137,7 +141,7 @@ def print_ratios(name, pictures, by_curve, yardsticks):
         ssim = {p: next(pt[3] for pt in by_curve[p, "cjpeg"] if pt[0] == quality) for p in pictures}
         targets.append((f"SSIM of q{quality}", 3, ssim, True))
 
-    print(f"\n{name}: bytes of velmora / bytes of each, at equal look ({len(pictures)} pictures; "
+    print(f"\n{name}: bytes of {ours} / bytes of each, at equal look ({len(pictures)} pictures; "
           "geometric means over the pictures where both reach the target)")
     print(f"{'target':<22}" + "".join(f"{'/ ' + y:>20}" for y in yardsticks))
     means = defaultdict(list)
@@ -146,10 +150,10 @@ def print_ratios(name, pictures, by_curve, yardsticks):
         for yardstick in yardsticks:
             ratios = []
             for picture in pictures:
-                ours = bpp_at(by_curve[picture, "velmora"], metric, goal[picture])
+                mine = bpp_at(by_curve[picture, ours], metric, goal[picture])
                 theirs = bpp_at(by_curve.get((picture, yardstick), []), metric, goal[picture])
-                if ours and theirs:
-                    ratios.append(ours / theirs)
+                if mine and theirs:
+                    ratios.append(mine / theirs)
             if counted:
                 means["butteraugli" if metric == 2 else "ssim", yardstick].extend(ratios)
             line += f"{geometric_mean(ratios):>14.3f} ({len(ratios)})"
