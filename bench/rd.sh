@@ -37,7 +37,12 @@ cmake --build "$build" -j2 --target velmora-convert velmora-sample measure >/dev
 convert_tool=$repo/$build/cli/velmora-convert
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-rd-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# KEEP=1 leaves the outputs and scores, to run rd_report.py on them again.
+if [[ ${KEEP:-} == 1 ]]; then
+  echo "rd: outputs and scores kept in $scratch" >&2
+else
+  trap 'rm -rf "$scratch"' EXIT
+fi
 
 # sharp lives in the scratch folder, never in the project.
 (cd "$scratch" && npm init -y >/dev/null && npm install --no-audit --no-fund sharp >/dev/null 2>&1)

@@ -108,9 +108,19 @@ def main():
     figure, axes = plt.subplots(len(sets), 2, figsize=(12, 5 * len(sets)), squeeze=False)
     grids = ((2, np.linspace(1.0, 6.0, 41), "butteraugli distance (lower is better)"),
              (3, np.linspace(0.90, 0.995, 39), "SSIM, luma (higher is better)"))
+    colours = {encoder: f"C{i}" for i, encoder in enumerate(ORDER)}
     for row_axes, name in zip(axes, sets):
-        pictures = sorted(p for p, s in set_of.items() if s == name)
+        in_set = sorted(p for p, s in set_of.items() if s == name)
         for axis, (metric, grid, title) in zip(row_axes, grids):
+            # A mean over different pictures at different targets would
+            # jump; the lines are drawn over the pictures whose curves cover
+            # at least half the grid for every encoder (guetzli, with its
+            # four qualities, aside). On the graphics, the 4:2:0 encoders
+            # never come near the butteraugli distances of the pictures with
+            # pure red lines, and the gradient's SSIM stays above 0.99.
+            pictures = [p for p in in_set
+                        if all(2 * sum(bool(bpp_at(by_curve.get((p, e), []), metric, t)) for t in grid)
+                               >= len(grid) for e in encoders if e != "guetzli")]
             for encoder in encoders:
                 xs, ys = [], []
                 for target in grid:
@@ -119,8 +129,9 @@ def main():
                         xs.append(target)
                         ys.append(geometric_mean(values))
                 if xs:
-                    axis.plot(xs, ys, marker="." if encoder == "guetzli" else None, label=encoder)
-            axis.set_title(f"{len(pictures)} {name}")
+                    axis.plot(xs, ys, marker="." if encoder == "guetzli" else None, label=encoder,
+                              color=colours[encoder])
+            axis.set_title(f"{len(pictures)} of the {len(in_set)} {name}")
             axis.set_xlabel(title)
             axis.set_ylabel("bits per pixel (geometric mean)")
             axis.set_yscale("log")
