@@ -19,7 +19,7 @@
 # bench/rd.png. Then one 24-megapixel picture is encoded once by each, for
 # speed.
 #
-#   bash bench/rd.sh            about 40 minutes on two cores
+#   bash bench/rd.sh            about 45 minutes on two cores
 #   bash bench/rd.sh quick      two photographs and two graphics, no guetzli, no speed: for tuning
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -82,6 +82,19 @@ bool AcSymbolReader::next(int& symbol, int& bits)
     return true;
 }
 
+bool AcSymbolReader::nextLevel(int& position, int& size, int& bits)
+{
+    int symbol = 0;
+    while (next(symbol, bits) && symbol != kEndOfBlock) {
+        if (symbol == kZeroRun16)
+            continue;
+        position = position_;
+        size = symbol & 15;
+        return true;
+    }
+    return false;
+}
+
 void CodedBlocks::expandRow(int c, int32_t row, int16_t (*blocks)[64]) const
 {
     AcSymbolReader reader(acSymbols(c, row));
@@ -89,13 +102,8 @@ void CodedBlocks::expandRow(int c, int32_t row, int16_t (*blocks)[64]) const
         int16_t* block = blocks[column];
         std::fill(block, block + 64, int16_t{0});
         block[0] = dc(c, row, column);
-        int position = 0;
-        int symbol = 0, bits = 0;
-        while (reader.next(symbol, bits) && symbol != kEndOfBlock) {
-            position += symbol == kZeroRun16 ? 16 : (symbol >> 4) + 1;
-            if (symbol == kZeroRun16)
-                continue;
-            const int size = symbol & 15;
+        int position = 0, size = 0, bits = 0;
+        while (reader.nextLevel(position, size, bits)) {
             // A leading 0 bit marks a negative level.
             const int level = bits >> (size - 1) ? bits : bits - (1 << size) + 1;
             block[kZigZag[static_cast<size_t>(position)]] = static_cast<int16_t>(level);

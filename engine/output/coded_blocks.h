@@ -64,6 +64,9 @@ public:
     // The next symbol of the current block and its extra bits; false at the
     // end of the block (after its end of block, if it has one).
     bool next(int& symbol, int& bits);
+    // The next nonzero level of the current block: its zig-zag position,
+    // its size and its extra bits; false at the end of the block.
+    bool nextLevel(int& position, int& size, int& bits);
 
 private:
     const uint8_t* next_;

@@ -94,15 +94,10 @@ BandBits bandBits(const CodedBlocks& blocks, int c)
         AcSymbolReader reader(blocks.acSymbols(c, row));
         for (int32_t column = 0; column < blocks.blocksAcross(c); ++column) {
             int count = 0;
-            int position = 0;
-            int symbol = 0, extra = 0;
-            while (reader.next(symbol, extra) && symbol != kEndOfBlock) {
-                position += symbol == kZeroRun16 ? 16 : (symbol >> 4) + 1;
-                if (symbol == kZeroRun16)
-                    continue;
+            int position = 0, size = 0, extra = 0;
+            for (; reader.nextLevel(position, size, extra); ++count) {
                 positions[count] = static_cast<uint8_t>(position);
-                sizes[count] = static_cast<uint8_t>(symbol & 15);
-                ++count;
+                sizes[count] = static_cast<uint8_t>(size);
             }
             for (BandTally& tally : tallies)
                 tally.add(positions, sizes, count);
