@@ -24,7 +24,8 @@ DISTANCES = (1.5, 2.0, 3.0)
 HIGH_QUALITY_DISTANCE = 1.0
 SSIM_QUALITIES = (50, 70, 85)  # of plain libjpeg (cjpeg), per picture
 YARDSTICKS = ("mozjpeg", "mozjpeg-baseline", "cjpeg", "jpegli", "guetzli")
-ORDER = ("velmora", "velmora-fast", "velmora-progressive", "mozjpeg", "mozjpeg-baseline", "cjpeg", "jpegli", "guetzli")
+ORDER = ("velmora", "velmora-fast", "velmora-progressive", "mozjpeg", "mozjpeg-baseline", "cjpeg",
+         "jpegli", "guetzli")
 SETS = ("photographs", "graphics")
 
 

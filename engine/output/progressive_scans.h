@@ -5,7 +5,7 @@
 // levels rounded to the nearest step; the trellis leaves mostly ones and
 // long stretches of blocks with no AC level at all, where the refinement
 // scans cost more than they save. On the rate-distortion bench's pictures
-// the standard script wrote 0.95 to 1.06 times the baseline file's bytes,
+// the standard script wrote 0.95 to 1.07 times the baseline file's bytes,
 // more than the baseline file on smooth graphics. Here every level is sent
 // whole, and each component's AC is split into the spectral bands that
 // code smallest: a band whose blocks are mostly empty costs almost nothing,
